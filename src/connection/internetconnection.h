@@ -1,0 +1,22 @@
+#pragma once
+
+// Whether the computer is online, and dialling and hanging up a dial-up line.
+class InternetConnection {
+public:
+    virtual ~InternetConnection() = default;
+
+    virtual bool IsInternetConnected() = 0;
+    virtual bool IsModemConnection() = 0;
+    // Has the system dial the line; true when it stands afterwards.
+    virtual bool DialInternet() = 0;
+    virtual bool HangUpInternet() = 0;
+};
+
+// A computer on a network: always online, never through a modem, so nothing is ever dialled.
+class OnlineNoModem : public InternetConnection {
+public:
+    bool IsInternetConnected() override { return true; }
+    bool IsModemConnection() override { return false; }
+    bool DialInternet() override { return false; }
+    bool HangUpInternet() override { return false; }
+};

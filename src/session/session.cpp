@@ -1,0 +1,118 @@
+#include "session/session.h"
+
+#include "connection/internetconnection.h"
+#include "list/messagelist.h"
+#include "session/protocollog.h"
+#include "session/sessionwindow.h"
+#include "shell/prompts.h"
+#include "util/programname.h"
+
+Session::Session(Pop3Socket& socket, SessionWindow& window, MessageList& list, ProtocolLog& log,
+                 Prompts& prompts, InternetConnection& internet, QObject* parent)
+    : QObject(parent)
+    , socket_(socket)
+    , window_(window)
+    , list_(list)
+    , log_(log)
+    , prompts_(prompts)
+    , internet_(internet) {
+    connect(&socket_, &Pop3Socket::dataArrived, this, &Session::onDataArrived);
+    connect(&socket_, &Pop3Socket::connectFailed, this, &Session::onConnectFailed);
+}
+
+void Session::ConnectSession() {
+    // Both queries are always made, the connection state first.
+    const bool connected = internet_.IsInternetConnected();
+    const bool modem = internet_.IsModemConnection();
+    if (connected || !modem) {
+        pop_.DialedByProgram = false;
+    } else if (internet_.DialInternet()) {
+        pop_.DialedByProgram = true;
+    } else {
+        prompts_.show(Prompts::Icon::Error, QStringLiteral("Keine Verbindung ins Internet!"),
+                      Prompts::Buttons::Ok);
+        return;
+    }
+
+    window_.setCaption(ProgramName() + QStringLiteral(" - ") + pop_.ServerName.toUpper() +
+                       QStringLiteral(" für ") + pop_.MailboxName.toUpper());
+    list_.RemoveAll();
+    list_.SetSortingOn(false);
+    window_.setButtonEnabled(0, false);
+    pop_.ListComplete = false;
+    socket_.close();
+    pop_.Step = 1000;
+    ShowStatus(QStringLiteral("Anmeldung an das Mailkonto läuft ..."));
+    socket_.connectToHost(pop_.ServerName, pop_.ServerPort);
+    ShowStatus(QStringLiteral("Das Mailkonto wird eingelesen ..."));
+    log_.AppendLog(QString(90, QLatin1Char('_')) + QStringLiteral("\r\n"), ProtocolLog::black());
+    log_.AppendLog(QStringLiteral("--> Connecting to ") + pop_.ServerName +
+                       QStringLiteral(", Port ") + QString::number(pop_.ServerPort) +
+                       QStringLiteral("\r\n\r\n"),
+                   ProtocolLog::red());
+}
+
+void Session::AbortSession(const QString& message) {
+    socket_.close();
+    window_.setButtonEnabled(0, true);
+    window_.setButtonEnabled(1, false);
+    pop_.ListComplete = true;
+    ShowStatus(QStringLiteral("Abbruch wegen Fehler"));
+    if (!message.isEmpty())
+        prompts_.show(Prompts::Icon::Error, message, Prompts::Buttons::Ok);
+}
+
+void Session::ShowStatus(const QString& text) { window_.setStatusText(QLatin1Char(' ') + text); }
+
+void Session::SendCommand(const QString& command) {
+    const QString head = QStringLiteral("--> SEND(") + QString::number(pop_.Step) +
+                         QStringLiteral("): ");
+    if (command.left(4).compare(QLatin1String("pass"), Qt::CaseInsensitive) == 0)
+        log_.AppendLog(head + QStringLiteral("PASS <hidden>\r\n"), ProtocolLog::red());
+    else
+        log_.AppendLog(head + command, ProtocolLog::red());
+    socket_.send(command);
+}
+
+void Session::SendNoop() { SendCommand(QStringLiteral("NOOP\r\n")); }
+
+void Session::HandleReply(const QString& chunk) { log_.LogReceived(chunk); }
+
+void Session::onDataArrived() {
+    const QString chunk = socket_.takeReceived();
+    if (!chunk.isEmpty())
+        HandleReply(chunk);
+}
+
+void Session::onConnectFailed(Pop3Socket::ConnectError error) {
+    if (pop_.Step != 1000)
+        return;
+    AbortSession(ConnectFailureText(pop_.ServerName, pop_.ServerPort, error));
+}
+
+QString Session::ConnectFailureText(const QString& host, int port,
+                                    Pop3Socket::ConnectError error) {
+    QString reason;
+    switch (error) {
+    case Pop3Socket::ConnectError::NoHost:
+        reason = QStringLiteral("Es wurde kein Servername angegeben.");
+        break;
+    case Pop3Socket::ConnectError::HostNotFound:
+        reason = QStringLiteral("Der Servername ist nicht bekannt.");
+        break;
+    case Pop3Socket::ConnectError::Refused:
+        reason = QStringLiteral("Der Server hat die Verbindung abgelehnt.");
+        break;
+    case Pop3Socket::ConnectError::Unreachable:
+        reason = QStringLiteral("Der Server ist über das Netzwerk nicht erreichbar.");
+        break;
+    case Pop3Socket::ConnectError::TimedOut:
+        reason = QStringLiteral("Der Server hat nicht rechtzeitig geantwortet.");
+        break;
+    case Pop3Socket::ConnectError::Other:
+        reason = QStringLiteral("Die Verbindung konnte nicht aufgebaut werden.");
+        break;
+    }
+    return QStringLiteral("Keine Verbindung zum POP3-Server \"") + host +
+           QStringLiteral("\", Port ") + QString::number(port) + QStringLiteral(":\r") + reason;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "session/pop3socket.h"
+#include "session/popsession.h"
+
+#include <QObject>
+#include <QString>
+
+class InternetConnection;
+class MessageList;
+class Prompts;
+class ProtocolLog;
+class SessionWindow;
+
+// The POP3 session: log-on, commands, replies and their log. It works on the one PopSession
+// record and talks to the socket, the window surface, the message list, the protocol log and
+// the prompts; it needs no display.
+class Session : public QObject {
+    Q_OBJECT
+public:
+    Session(Pop3Socket& socket, SessionWindow& window, MessageList& list, ProtocolLog& log,
+            Prompts& prompts, InternetConnection& internet, QObject* parent = nullptr);
+
+    PopSession& Record() { return pop_; }
+    const PopSession& Record() const { return pop_; }
+
+    void ConnectSession();
+    void AbortSession(const QString& message);
+    void ShowStatus(const QString& text);
+
+    void SendCommand(const QString& command);
+    void SendNoop();
+
+    // Runs for every chunk of data that arrives on the socket.
+    void HandleReply(const QString& chunk);
+
+    // The German message for a connection attempt that failed before the connection stood.
+    static QString ConnectFailureText(const QString& host, int port,
+                                      Pop3Socket::ConnectError error);
+
+private:
+    void onDataArrived();
+    void onConnectFailed(Pop3Socket::ConnectError error);
+
+    PopSession pop_;
+    Pop3Socket& socket_;
+    SessionWindow& window_;
+    MessageList& list_;
+    ProtocolLog& log_;
+    Prompts& prompts_;
+    InternetConnection& internet_;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "session/sessionwindow.h"
+
+#include <QMap>
+#include <QWidget>
+
+class InternetConnection;
+class MessageList;
+class MessageListView;
+class Pop3Socket;
+class Prompts;
+class ProtocolLog;
+class ProtocolLogView;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class Session;
+
+// The platform services the main window works with; main() passes the real ones, tests fakes.
+struct Form1Services {
+    Pop3Socket* socket;            // taken over by the window as its Pop3Sock
+    Prompts* prompts;              // message boxes
+    InternetConnection* internet;  // online check, dial-up and hang-up
+};
+
+// The main window: message list, command buttons, protocol log, time-out controls and status
+// bar. It routes every event to the part of the program that handles it.
+class Form1 : public QWidget, public SessionWindow {
+    Q_OBJECT
+public:
+    explicit Form1(const Form1Services& services, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The start-up sequence; main() runs it once before the window is first shown.
+    void Load();
+
+    Session& session() { return *session_; }
+    MessageList& messageList() { return *list_; }
+    ProtocolLog& protocolLog() { return *log_; }
+    QPushButton* button(int index) const { return buttons_.value(index); }
+
+    // SessionWindow
+    void setCaption(const QString& caption) override;
+    QString caption() const override;
+    void setStatusText(const QString& text) override;
+    void setButtonEnabled(int index, bool enabled) override;
+    void setListFrameCaption(const QString& caption) override;
+
+    // The design size of the client area, in twips.
+    static constexpr int DesignClientWidth = 9375;
+    static constexpr int DesignClientHeight = 6225;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createControls();
+    void setTabOrder();
+    QPushButton* addButton(int index, const QString& caption, QWidget* container, int left,
+                           int top, int width, int height);
+    void ButtonClicked(int index);
+    void Unload();
+    void updateClock();
+
+    Form1Services services_;
+    ProtocolLog* log_;
+    MessageList* list_;
+    Session* session_ = nullptr;
+
+    QGroupBox* frame2_ = nullptr;
+    MessageListView* lv_ = nullptr;
+    QWidget* frame4_ = nullptr;
+    QGroupBox* frame3_ = nullptr;
+    ProtocolLogView* t_ = nullptr;
+    QWidget* frame5_ = nullptr;
+    QWidget* frame6_ = nullptr;
+    QProgressBar* tickBar_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QComboBox* timeOutLst_ = nullptr;
+    QLabel* image1_ = nullptr;
+    QLabel* image2_ = nullptr;
+    QStatusBar* sbar_ = nullptr;
+    QLabel* statusPanel_ = nullptr;
+    QLabel* timePanel_ = nullptr;
+    QLabel* datePanel_ = nullptr;
+    QTimer* clock_ = nullptr;
+    QTimer* tick_ = nullptr;
+    QMap<int, QPushButton*> buttons_;
+    bool unloaded_ = false;
+};

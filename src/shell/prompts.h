@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Every message box of the program goes through this seam, so that tests can read what would
+// be shown and answer it without a modal box. The title is always the program's name.
+class Prompts {
+public:
+    enum class Icon { Information, Question, Error };
+    enum class Buttons { Ok, OkCancel, YesNo };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~Prompts() = default;
+
+    // Shows text with the icon and buttons and returns the button pressed. Line breaks in text
+    // may be CR, LF or CR LF.
+    virtual Answer show(Icon icon, const QString& text, Buttons buttons) = 0;
+};
