@@ -5,7 +5,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
-ProtocolLogView::ProtocolLogView(QWidget* parent) : QPlainTextEdit(parent) {
+ProtocolLogView::ProtocolLogView(QWidget* parent)
+    : QPlainTextEdit(parent) {
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

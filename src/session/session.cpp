@@ -43,6 +43,7 @@ void Session::ConnectSession() {
     socket_.close();
     pop_.Step = 1000;
     ShowStatus(QStringLiteral("Anmeldung an das Mailkonto läuft ..."));
+    awaitingConnection_ = true;
     socket_.connectToHost(pop_.ServerName, pop_.ServerPort);
     ShowStatus(QStringLiteral("Das Mailkonto wird eingelesen ..."));
     log_.AppendLog(QString(90, QLatin1Char('_')) + QStringLiteral("\r\n"), ProtocolLog::black());
@@ -53,6 +54,7 @@ void Session::ConnectSession() {
 }
 
 void Session::AbortSession(const QString& message) {
+    awaitingConnection_ = false;
     socket_.close();
     window_.setButtonEnabled(0, true);
     window_.setButtonEnabled(1, false);
@@ -62,11 +64,13 @@ void Session::AbortSession(const QString& message) {
         prompts_.show(Prompts::Icon::Error, message, Prompts::Buttons::Ok);
 }
 
-void Session::ShowStatus(const QString& text) { window_.setStatusText(QLatin1Char(' ') + text); }
+void Session::ShowStatus(const QString& text) {
+    window_.setStatusText(QLatin1Char(' ') + text);
+}
 
 void Session::SendCommand(const QString& command) {
-    const QString head = QStringLiteral("--> SEND(") + QString::number(pop_.Step) +
-                         QStringLiteral("): ");
+    const QString head =
+        QStringLiteral("--> SEND(") + QString::number(pop_.Step) + QStringLiteral("): ");
     if (command.left(4).compare(QLatin1String("pass"), Qt::CaseInsensitive) == 0)
         log_.AppendLog(head + QStringLiteral("PASS <hidden>\r\n"), ProtocolLog::red());
     else
@@ -74,24 +78,29 @@ void Session::SendCommand(const QString& command) {
     socket_.send(command);
 }
 
-void Session::SendNoop() { SendCommand(QStringLiteral("NOOP\r\n")); }
+void Session::SendNoop() {
+    SendCommand(QStringLiteral("NOOP\r\n"));
+}
 
-void Session::HandleReply(const QString& chunk) { log_.LogReceived(chunk); }
+void Session::HandleReply(const QString& chunk) {
+    log_.LogReceived(chunk);
+}
 
 void Session::onDataArrived() {
     const QString chunk = socket_.takeReceived();
-    if (!chunk.isEmpty())
-        HandleReply(chunk);
+    if (chunk.isEmpty())
+        return;
+    awaitingConnection_ = false;
+    HandleReply(chunk);
 }
 
 void Session::onConnectFailed(Pop3Socket::ConnectError error) {
-    if (pop_.Step != 1000)
+    if (!awaitingConnection_)
         return;
     AbortSession(ConnectFailureText(pop_.ServerName, pop_.ServerPort, error));
 }
 
-QString Session::ConnectFailureText(const QString& host, int port,
-                                    Pop3Socket::ConnectError error) {
+QString Session::ConnectFailureText(const QString& host, int port, Pop3Socket::ConnectError error) {
     QString reason;
     switch (error) {
     case Pop3Socket::ConnectError::NoHost:

@@ -43,6 +43,7 @@ private:
     void onConnectFailed(Pop3Socket::ConnectError error);
 
     PopSession pop_;
+    bool awaitingConnection_ = false; // a connect was started and no data has arrived since
     Pop3Socket& socket_;
     SessionWindow& window_;
     MessageList& list_;

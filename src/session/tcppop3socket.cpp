@@ -3,7 +3,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-TcpPop3Socket::TcpPop3Socket(QObject* parent) : Pop3Socket(parent), socket_(new QTcpSocket(this)) {
+TcpPop3Socket::TcpPop3Socket(QObject* parent)
+    : Pop3Socket(parent)
+    , socket_(new QTcpSocket(this)) {
     connect(socket_, &QTcpSocket::readyRead, this, &Pop3Socket::dataArrived);
     connect(socket_, &QTcpSocket::connected, this, [this] {
         attempting_ = false;
@@ -44,7 +46,9 @@ void TcpPop3Socket::send(const QString& text) {
         socket_->write(text.toLatin1());
 }
 
-QString TcpPop3Socket::takeReceived() { return QString::fromLatin1(socket_->readAll()); }
+QString TcpPop3Socket::takeReceived() {
+    return QString::fromLatin1(socket_->readAll());
+}
 
 void TcpPop3Socket::onError() {
     if (established_) {

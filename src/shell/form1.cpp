@@ -38,7 +38,9 @@ void useNormalFont(QWidget* widget) {
     widget->setFont(normal);
 }
 
-QWidget* plainFrame(QWidget* parent) { return new QWidget(parent); }
+QWidget* plainFrame(QWidget* parent) {
+    return new QWidget(parent);
+}
 
 } // namespace
 
@@ -55,6 +57,7 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     session_ = new Session(*services_.socket, *this, *list_, *log_, *services_.prompts,
                            *services_.internet, this);
     resize(TwipsToPixels(DesignClientWidth), TwipsToPixels(DesignClientHeight));
+    dockStatusBar();
 }
 
 Form1::~Form1() = default;
@@ -136,10 +139,8 @@ void Form1::createControls() {
         const char* caption;
         int left, width;
     } selectionButtons[] = {
-        {6, "Mar&kierung löschen", 0, 1575},
-        {5, "Auswahl der &Markierung hinzufügen", 1620, 2775},
-        {2, "Aus&wahl löschen", 4440, 1455},
-        {3, "&Alle auswählen", 5940, 1335},
+        {6, "Mar&kierung löschen", 0, 1575},  {5, "Auswahl der &Markierung hinzufügen", 1620, 2775},
+        {2, "Aus&wahl löschen", 4440, 1455},  {3, "&Alle auswählen", 5940, 1335},
         {4, "Auswahl &umkehren", 7320, 1695},
     };
     for (const auto& b : selectionButtons)
@@ -190,10 +191,9 @@ QPushButton* Form1::addButton(int index, const QString& caption, QWidget* contai
 }
 
 void Form1::setTabOrder() {
-    const QList<QWidget*> order = {buttons_[0], buttons_[1], buttons_[20], buttons_[21],
-                                   buttons_[22], lv_,        buttons_[6],  buttons_[5],
-                                   buttons_[2],  buttons_[3], buttons_[4], t_,
-                                   timeOutLst_};
+    const QList<QWidget*> order = {
+        buttons_[0], buttons_[1], buttons_[20], buttons_[21], buttons_[22], lv_,        buttons_[6],
+        buttons_[5], buttons_[2], buttons_[3],  buttons_[4],  t_,           timeOutLst_};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -204,7 +204,9 @@ void Form1::updateClock() {
     datePanel_->setText(now.toString(QStringLiteral("dd.MM.yyyy")));
 }
 
-void Form1::Load() { setCaption(ProgramName()); }
+void Form1::Load() {
+    setCaption(ProgramName());
+}
 
 void Form1::ButtonClicked(int index) {
     switch (index) {
@@ -249,19 +251,32 @@ void Form1::Unload() {
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    dockStatusBar();
+}
+
+// The status bar docks itself at the bottom edge, over the whole width.
+void Form1::dockStatusBar() {
     const int barHeight = TwipsToPixels(315);
     sbar_->setGeometry(0, height() - barHeight, width(), barHeight);
 }
 
-void Form1::setCaption(const QString& caption) { setWindowTitle(caption); }
+void Form1::setCaption(const QString& caption) {
+    setWindowTitle(caption);
+}
 
-QString Form1::caption() const { return windowTitle(); }
+QString Form1::caption() const {
+    return windowTitle();
+}
 
-void Form1::setStatusText(const QString& text) { statusPanel_->setText(text); }
+void Form1::setStatusText(const QString& text) {
+    statusPanel_->setText(text);
+}
 
 void Form1::setButtonEnabled(int index, bool enabled) {
     if (QPushButton* b = buttons_.value(index))
         b->setEnabled(enabled);
 }
 
-void Form1::setListFrameCaption(const QString& caption) { frame2_->setTitle(caption); }
+void Form1::setListFrameCaption(const QString& caption) {
+    frame2_->setTitle(caption);
+}

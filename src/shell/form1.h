@@ -23,9 +23,9 @@ class Session;
 
 // The platform services the main window works with; main() passes the real ones, tests fakes.
 struct Form1Services {
-    Pop3Socket* socket;            // taken over by the window as its Pop3Sock
-    Prompts* prompts;              // message boxes
-    InternetConnection* internet;  // online check, dial-up and hang-up
+    Pop3Socket* socket;           // taken over by the window as its Pop3Sock
+    Prompts* prompts;             // message boxes
+    InternetConnection* internet; // online check, dial-up and hang-up
 };
 
 // The main window: message list, command buttons, protocol log, time-out controls and status
@@ -62,11 +62,12 @@ protected:
 private:
     void createControls();
     void setTabOrder();
-    QPushButton* addButton(int index, const QString& caption, QWidget* container, int left,
-                           int top, int width, int height);
+    QPushButton* addButton(int index, const QString& caption, QWidget* container, int left, int top,
+                           int width, int height);
     void ButtonClicked(int index);
     void Unload();
     void updateClock();
+    void dockStatusBar();
 
     Form1Services services_;
     ProtocolLog* log_;

@@ -8,7 +8,8 @@ class QWidget;
 // shown as plain text, since it can carry what a server sent.
 class MessageBoxPrompts : public Prompts {
 public:
-    explicit MessageBoxPrompts(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit MessageBoxPrompts(QWidget* parent = nullptr)
+        : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
     Answer show(Icon icon, const QString& text, Buttons buttons) override;
 

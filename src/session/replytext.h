@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Reading the server's replies.
+
+// True when the text, without blanks at both ends, begins with "+OK" (exact case). Other white
+// space, such as CR, LF or tabs, is not removed.
+bool IsOkReply(const QString& text);
+
+// The text without a final CR LF; unchanged when it does not end with one.
+QString StripLineEnd(const QString& text);
+
+// True when the buffer ends with CR LF "." CR LF, the end of a multi-line reply.
+bool ReplyComplete(const QString& buffer);
+
+// The first blank-separated word that contains "@", without any "<" or ">"; the whole value
+// when no word contains "@".
+QString ExtractAddress(const QString& value);
+
+// The number at the start of a text (a row text or a reply field): leading decimal digits as
+// a 32-bit integer, 0 when the text does not begin with a digit. Too many digits saturate.
+int LeadingNumber(const QString& text);

@@ -1,0 +1,285 @@
+#include "list/messagelist.h"
+#include "session/protocollog.h"
+#include "session/session.h"
+#include "support/fakeinternet.h"
+#include "support/fakeprompts.h"
+#include "support/fakesessionwindow.h"
+#include "support/fakesocket.h"
+
+#include <QTest>
+
+namespace {
+
+// A session on fakes, with the account mailhost / anna.
+struct Rig {
+    Rig()
+        : session(socket, window, list, log, prompts, internet) {
+        session.Record().ServerName = QStringLiteral("mailhost");
+        session.Record().ServerPort = 110;
+        session.Record().MailboxName = QStringLiteral("anna");
+        session.Record().Password = QStringLiteral("geheim");
+    }
+    FakeSocket socket;
+    FakeSessionWindow window;
+    MessageList list;
+    ProtocolLog log;
+    FakePrompts prompts;
+    FakeInternet internet;
+    Session session;
+};
+
+const QString separator = QString(90, QLatin1Char('_')) + QStringLiteral("\r\n");
+
+} // namespace
+
+class TestSessionConnect : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connectSessionPreparesWindowAndLog();
+    void secondConnectAppendsToTheSameLog();
+    void internetCheck_data();
+    void internetCheck();
+    void failedDialKeepsEverything();
+    void abortSession();
+    void abortWithoutMessageShowsNoBox();
+    void sendCommandLogsAndSends();
+    void passwordIsMasked_data();
+    void passwordIsMasked();
+    void immediateConnectFailure_data();
+    void immediateConnectFailure();
+    void connectFailureAfterDataIsIgnored();
+    void dataBeforeAnyLogOnIsOnlyLogged();
+};
+
+void TestSessionConnect::connectSessionPreparesWindowAndLog() {
+    Rig rig;
+    rig.session.Record().ListComplete = true;
+    rig.window.buttonEnabled[1] = true;
+    rig.session.ConnectSession();
+
+    QCOMPARE(rig.window.windowCaption, QStringLiteral("Boxfeger - MAILHOST für ANNA"));
+    QCOMPARE(rig.window.buttonEnabled[0], false);
+    QCOMPARE(rig.window.buttonEnabled[1], true); // unchanged
+    QCOMPARE(rig.session.Record().ListComplete, false);
+    QCOMPARE(rig.session.Record().Step, 1000);
+    QCOMPARE(rig.list.SortingOn(), false);
+    QCOMPARE(rig.socket.calls,
+             QStringList({QStringLiteral("close"), QStringLiteral("connect mailhost:110")}));
+    QCOMPARE(rig.window.status, QStringLiteral(" Das Mailkonto wird eingelesen ..."));
+
+    const QString connectLine = QStringLiteral("--> Connecting to mailhost, Port 110\r\n\r\n");
+    QCOMPARE(rig.log.text(), separator + connectLine);
+    QCOMPARE(rig.log.colourAt(0), ProtocolLog::black());
+    QCOMPARE(rig.log.colourAt(separator.size()), ProtocolLog::red());
+    QVERIFY(rig.prompts.shown.isEmpty());
+}
+
+void TestSessionConnect::secondConnectAppendsToTheSameLog() {
+    Rig rig;
+    rig.session.ConnectSession();
+    rig.socket.inject(QStringLiteral("+OK hi\r\n"));
+    rig.session.Record().ServerPort = 995;
+    rig.session.ConnectSession();
+
+    const QString first = separator +
+                          QStringLiteral("--> Connecting to mailhost, Port 110\r\n\r\n") +
+                          QStringLiteral("<-- RECEIVED: +OK hi\r\n");
+    QVERIFY(rig.log.text().startsWith(first));
+    QCOMPARE(rig.log.text().mid(first.size()),
+             separator + QStringLiteral("--> Connecting to mailhost, Port 995\r\n\r\n"));
+}
+
+void TestSessionConnect::internetCheck_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("modem");
+    QTest::addColumn<bool>("dialSucceeds");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("dialed");
+    QTest::addColumn<bool>("started");
+
+    const QString c = QStringLiteral("connected?"), m = QStringLiteral("modem?"),
+                  d = QStringLiteral("dial");
+    QTest::newRow("network") << true << false << false << QStringList{c, m} << false << true;
+    QTest::newRow("online via modem")
+        << true << true << false << QStringList{c, m} << false << true;
+    QTest::newRow("offline, no modem")
+        << false << false << false << QStringList{c, m} << false << true;
+    QTest::newRow("dial succeeds") << false << true << true << QStringList{c, m, d} << true << true;
+    QTest::newRow("dial fails") << false << true << false << QStringList{c, m, d} << false << false;
+}
+
+void TestSessionConnect::internetCheck() {
+    QFETCH(bool, connected);
+    QFETCH(bool, modem);
+    QFETCH(bool, dialSucceeds);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, dialed);
+    QFETCH(bool, started);
+
+    Rig rig;
+    rig.internet.connected = connected;
+    rig.internet.modem = modem;
+    rig.internet.dialSucceeds = dialSucceeds;
+    rig.session.ConnectSession();
+
+    QCOMPARE(rig.internet.calls, calls);
+    QCOMPARE(rig.session.Record().DialedByProgram, dialed);
+    QCOMPARE(rig.session.Record().Step == 1000, started);
+    QCOMPARE(rig.socket.calls.contains(QStringLiteral("connect mailhost:110")), started);
+    if (!started) {
+        QCOMPARE(rig.prompts.shown.size(), 1);
+        QCOMPARE(rig.prompts.shown[0].text, QStringLiteral("Keine Verbindung ins Internet!"));
+        QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Error);
+        QCOMPARE(rig.prompts.shown[0].buttons, Prompts::Buttons::Ok);
+    }
+}
+
+void TestSessionConnect::failedDialKeepsEverything() {
+    Rig rig;
+    rig.internet.connected = false;
+    rig.internet.modem = true;
+    rig.internet.dialSucceeds = true;
+    rig.session.ConnectSession();
+    rig.session.AbortSession(QString());
+    const QString log = rig.log.text();
+    const QString caption = rig.window.windowCaption;
+    const QStringList socketCalls = rig.socket.calls;
+
+    // The line dropped; this time the dial fails.
+    rig.internet.connected = false;
+    rig.internet.dialSucceeds = false;
+    rig.session.Record().MailboxName = QStringLiteral("berta");
+    rig.session.ConnectSession();
+
+    QCOMPARE(rig.session.Record().DialedByProgram, true);
+    QCOMPARE(rig.log.text(), log);
+    QCOMPARE(rig.window.windowCaption, caption);
+    QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
+    QCOMPARE(rig.window.buttonEnabled[0], true);
+    QCOMPARE(rig.socket.calls, socketCalls);
+}
+
+void TestSessionConnect::abortSession() {
+    Rig rig;
+    rig.session.ConnectSession();
+    rig.window.buttonEnabled[1] = true;
+    rig.session.Record().MessageIndex = 7;
+    rig.session.Record().ReplyBuffer = QStringLiteral("+OK part");
+    rig.session.AbortSession(QStringLiteral("Host antwortet nicht"));
+
+    QCOMPARE(rig.socket.calls.last(), QStringLiteral("close"));
+    QVERIFY(rig.socket.sent.isEmpty()); // no QUIT
+    QCOMPARE(rig.window.buttonEnabled[0], true);
+    QCOMPARE(rig.window.buttonEnabled[1], false);
+    QCOMPARE(rig.session.Record().ListComplete, true);
+    QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
+    QCOMPARE(rig.session.Record().Step, 1000);
+    QCOMPARE(rig.session.Record().MessageIndex, 7);
+    QCOMPARE(rig.session.Record().ReplyBuffer, QStringLiteral("+OK part"));
+    QCOMPARE(rig.prompts.shown.size(), 1);
+    QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Error);
+    QCOMPARE(rig.prompts.shown[0].text, QStringLiteral("Host antwortet nicht"));
+}
+
+void TestSessionConnect::abortWithoutMessageShowsNoBox() {
+    Rig rig;
+    rig.session.ConnectSession();
+    rig.session.AbortSession(QString());
+    QVERIFY(rig.prompts.shown.isEmpty());
+    QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
+}
+
+void TestSessionConnect::sendCommandLogsAndSends() {
+    Rig rig;
+    rig.session.Record().Step = 1001;
+    rig.session.SendCommand(QStringLiteral("USER anna\r\n"));
+    rig.session.Record().Step = 2001;
+    rig.session.SendNoop();
+
+    QCOMPARE(rig.log.text(), QStringLiteral("--> SEND(1001): USER anna\r\n"
+                                            "--> SEND(2001): NOOP\r\n"));
+    QCOMPARE(rig.log.colourAt(0), ProtocolLog::red());
+    QCOMPARE(rig.socket.sent,
+             QStringList({QStringLiteral("USER anna\r\n"), QStringLiteral("NOOP\r\n")}));
+}
+
+void TestSessionConnect::passwordIsMasked_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("PASS") << QStringLiteral("PASS geheim\r\n");
+    QTest::newRow("Pass") << QStringLiteral("Pass geheim\r\n");
+    QTest::newRow("pass") << QStringLiteral("pass geheim\r\n");
+    QTest::newRow("blank password") << QStringLiteral("PASS  geheim \r\n");
+}
+
+void TestSessionConnect::passwordIsMasked() {
+    QFETCH(QString, command);
+    Rig rig;
+    rig.session.Record().Step = 1002;
+    rig.session.SendCommand(command);
+
+    QCOMPARE(rig.log.text(), QStringLiteral("--> SEND(1002): PASS <hidden>\r\n"));
+    QVERIFY(!rig.log.text().contains(QStringLiteral("geheim")));
+    QCOMPARE(rig.socket.sentText(), command);
+}
+
+void TestSessionConnect::immediateConnectFailure_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+
+    using E = Pop3Socket::ConnectError;
+    QTest::newRow("no host") << QString() << int(E::NoHost)
+                             << QStringLiteral("Es wurde kein Servername angegeben.");
+    QTest::newRow("not found") << QStringLiteral("mailhost") << int(E::HostNotFound)
+                               << QStringLiteral("Der Servername ist nicht bekannt.");
+    QTest::newRow("refused") << QStringLiteral("mailhost") << int(E::Refused)
+                             << QStringLiteral("Der Server hat die Verbindung abgelehnt.");
+    QTest::newRow("unreachable") << QStringLiteral("mailhost") << int(E::Unreachable)
+                                 << QStringLiteral(
+                                        "Der Server ist über das Netzwerk nicht erreichbar.");
+}
+
+void TestSessionConnect::immediateConnectFailure() {
+    QFETCH(QString, host);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+
+    Rig rig;
+    rig.session.Record().ServerName = host;
+    rig.session.ConnectSession();
+    rig.socket.failConnect(Pop3Socket::ConnectError(error));
+
+    QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
+    QCOMPARE(rig.window.buttonEnabled[0], true);
+    QCOMPARE(rig.session.Record().ListComplete, true);
+    QCOMPARE(rig.prompts.shown.size(), 1);
+    QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Error);
+    QCOMPARE(rig.prompts.shown[0].text, QStringLiteral("Keine Verbindung zum POP3-Server \"") +
+                                            host + QStringLiteral("\", Port 110:\r") + reason);
+
+    // A late second report of the same attempt changes nothing more.
+    rig.socket.failConnect(Pop3Socket::ConnectError(error));
+    QCOMPARE(rig.prompts.shown.size(), 1);
+}
+
+void TestSessionConnect::connectFailureAfterDataIsIgnored() {
+    Rig rig;
+    rig.session.ConnectSession();
+    rig.socket.inject(QStringLiteral("+OK ready\r\n"));
+    rig.socket.failConnect(Pop3Socket::ConnectError::Other);
+    QVERIFY(rig.prompts.shown.isEmpty());
+    QCOMPARE(rig.window.buttonEnabled[0], false);
+}
+
+void TestSessionConnect::dataBeforeAnyLogOnIsOnlyLogged() {
+    Rig rig;
+    rig.socket.inject(QStringLiteral("+OK surprise\r\n"));
+    QCOMPARE(rig.log.text(), QStringLiteral("<-- RECEIVED: +OK surprise\r\n"));
+    QVERIFY(rig.socket.sent.isEmpty());
+    QVERIFY(rig.prompts.shown.isEmpty());
+    QCOMPARE(rig.session.Record().Step, 0);
+}
+
+QTEST_GUILESS_MAIN(TestSessionConnect)
+#include "tst_sessionconnect.moc"

@@ -1,0 +1,30 @@
+#include "support/fakesocket.h"
+
+void FakeSocket::close() {
+    calls << QStringLiteral("close");
+    open = false;
+    pending_.clear();
+}
+
+void FakeSocket::connectToHost(const QString& h, int p) {
+    calls << QStringLiteral("connect %1:%2").arg(h).arg(p);
+    host = h;
+    port = p;
+    open = true;
+}
+
+void FakeSocket::send(const QString& text) {
+    calls << QStringLiteral("send ") + text;
+    sent << text;
+}
+
+QString FakeSocket::takeReceived() {
+    const QString data = pending_;
+    pending_.clear();
+    return data;
+}
+
+void FakeSocket::inject(const QString& data) {
+    pending_ += data;
+    emit dataArrived();
+}

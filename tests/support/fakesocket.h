@@ -1,0 +1,35 @@
+#pragma once
+
+#include "session/pop3socket.h"
+
+#include <QStringList>
+
+// A socket without a network: records what the program does with it, and lets a test inject
+// the server's data and the connection's failures.
+class FakeSocket : public Pop3Socket {
+    Q_OBJECT
+public:
+    using Pop3Socket::Pop3Socket;
+
+    void close() override;
+    void connectToHost(const QString& host, int port) override;
+    void send(const QString& text) override;
+    QString takeReceived() override;
+
+    // The server sends data; dataArrived() is raised at once.
+    void inject(const QString& data);
+    void failConnect(ConnectError error) { emit connectFailed(error); }
+    void dropConnection() { emit connectionLost(); }
+
+    // Everything sent, one entry per send() call, and its concatenation.
+    QStringList sent;
+    QString sentText() const { return sent.join(QString()); }
+    // Every call in order: "close", "connect host:port", "send <text>".
+    QStringList calls;
+    QString host;
+    int port = 0;
+    bool open = false;
+
+private:
+    QString pending_;
+};
