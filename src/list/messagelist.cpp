@@ -1,18 +1,66 @@
 #include "list/messagelist.h"
 
+#include "list/messagecolumns.h"
+
+#include <algorithm>
+#include <numeric>
+
 MessageList::MessageList(QObject* parent) : QAbstractTableModel(parent) {}
 
 int MessageList::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
 }
 
-int MessageList::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 9; }
+int MessageList::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : MessageColumnCount;
+}
 
 QVariant MessageList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const MessageRow& row = rows_[index.row()];
-    return index.column() == 0 ? row.Text : row.SubItems[index.column()];
+    const MessageRow& row = rows_[static_cast<size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return index.column() == 0 ? row.Text : row.SubItems[static_cast<size_t>(index.column())];
+    case Qt::CheckStateRole:
+        if (index.column() == 0)
+            return static_cast<int>(row.Checked ? Qt::Checked : Qt::Unchecked);
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool MessageList::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || index.column() != 0 ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    SetChecked(index.row() + 1, value.toInt() == Qt::Checked);
+    return true;
+}
+
+QVariant MessageList::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= MessageColumnCount)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromUtf8(MessageColumns[static_cast<size_t>(section)].Header);
+    case Qt::TextAlignmentRole:
+        return static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags MessageList::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Never editable: the deletion pass and the preview read the message number back from
+    // the row text.
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
 }
 
 void MessageList::RemoveAll() {
@@ -21,4 +69,166 @@ void MessageList::RemoveAll() {
     endResetModel();
 }
 
-void MessageList::SetSortingOn(bool on) { sortingOn_ = on; }
+void MessageList::AddRow(int position, const QString& text) {
+    MessageRow row;
+    row.Text = text;
+    int at = position >= 1 && position <= Count() + 1 ? position - 1 : Count();
+    if (sortingOn_)
+        at = sortedInsertIndex(keyOf(row));
+    beginInsertRows({}, at, at);
+    rows_.insert(rows_.begin() + at, std::move(row));
+    endInsertRows();
+}
+
+void MessageList::SetSubItem(int position, int k, const QString& value) {
+    if (!validPosition(position) || k < 1 || k > 8)
+        return;
+    const int r = position - 1;
+    rows_[static_cast<size_t>(r)].SubItems[static_cast<size_t>(k)] = value;
+    const QModelIndex cell = index(r, k);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
+    if (sortingOn_ && k == sortKey_)
+        keepInOrder(r);
+}
+
+QString MessageList::RowText(int position) const {
+    return validPosition(position) ? rows_[static_cast<size_t>(position - 1)].Text : QString();
+}
+
+QString MessageList::SubItem(int position, int k) const {
+    if (!validPosition(position) || k < 1 || k > 8)
+        return {};
+    return rows_[static_cast<size_t>(position - 1)].SubItems[static_cast<size_t>(k)];
+}
+
+bool MessageList::IsChecked(int position) const {
+    return validPosition(position) && rows_[static_cast<size_t>(position - 1)].Checked;
+}
+
+void MessageList::SetChecked(int position, bool checked) {
+    if (!validPosition(position))
+        return;
+    MessageRow& row = rows_[static_cast<size_t>(position - 1)];
+    if (row.Checked == checked)
+        return;
+    row.Checked = checked;
+    const QModelIndex cell = index(position - 1, 0);
+    emit dataChanged(cell, cell, {Qt::CheckStateRole});
+}
+
+void MessageList::UpdateMarks(const std::function<bool(int, bool)>& newMark) {
+    int first = -1;
+    int last = -1;
+    for (int r = 0; r < Count(); ++r) {
+        MessageRow& row = rows_[static_cast<size_t>(r)];
+        const bool mark = newMark(r, row.Checked);
+        if (mark == row.Checked)
+            continue;
+        row.Checked = mark;
+        if (first < 0)
+            first = r;
+        last = r;
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, 0), {Qt::CheckStateRole});
+}
+
+void MessageList::SetSortingOn(bool on) {
+    if (on == sortingOn_)
+        return;
+    sortingOn_ = on;
+    if (on)
+        sortRows();
+}
+
+void MessageList::SetSortKey(int key) {
+    if (key < 0 || key > 8 || key == sortKey_)
+        return;
+    sortKey_ = key;
+    if (sortingOn_)
+        sortRows();
+}
+
+void MessageList::SetSortOrder(Qt::SortOrder order) {
+    if (order == sortOrder_)
+        return;
+    sortOrder_ = order;
+    if (sortingOn_)
+        sortRows();
+}
+
+const QString& MessageList::keyOf(const MessageRow& row) const {
+    return sortKey_ == 0 ? row.Text : row.SubItems[static_cast<size_t>(sortKey_)];
+}
+
+bool MessageList::before(const QString& a, const QString& b) const {
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return sortOrder_ == Qt::AscendingOrder ? c < 0 : c > 0;
+}
+
+// After every row whose key is not behind the new one, so equal keys keep arrival order.
+int MessageList::sortedInsertIndex(const QString& key) const {
+    const auto it = std::upper_bound(rows_.begin(), rows_.end(), key,
+                                     [this](const QString& k, const MessageRow& row) {
+                                         return before(k, keyOf(row));
+                                     });
+    return static_cast<int>(it - rows_.begin());
+}
+
+// The rows are reordered physically; persistent indexes (selection, focus row) follow
+// their rows through one layout change.
+void MessageList::sortRows() {
+    const size_t n = rows_.size();
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return before(keyOf(rows_[static_cast<size_t>(a)]), keyOf(rows_[static_cast<size_t>(b)]));
+    });
+    bool moved = false;
+    for (size_t i = 0; i < n && !moved; ++i)
+        moved = order[i] != static_cast<int>(i);
+    if (!moved)
+        return;
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<MessageRow> sorted;
+    sorted.reserve(n);
+    std::vector<int> newRowOf(n);
+    for (size_t i = 0; i < n; ++i) {
+        sorted.push_back(std::move(rows_[static_cast<size_t>(order[i])]));
+        newRowOf[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    }
+    rows_ = std::move(sorted);
+
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& old : from)
+        to.append(index(newRowOf[static_cast<size_t>(old.row())], old.column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// Moves one row whose key has changed to its place among the others, which are in order.
+void MessageList::keepInOrder(int row) {
+    const auto r = static_cast<size_t>(row);
+    const QString& key = keyOf(rows_[r]);
+    const auto begin = rows_.begin();
+    const auto byKey = [this](const QString& k, const MessageRow& other) {
+        return before(k, keyOf(other));
+    };
+    if (row > 0 && before(key, keyOf(rows_[r - 1]))) {
+        const int to = static_cast<int>(std::upper_bound(begin, begin + row, key, byKey) - begin);
+        beginMoveRows({}, row, row, {}, to);
+        std::rotate(begin + to, begin + row, begin + row + 1);
+        endMoveRows();
+    } else if (r + 1 < rows_.size() && before(keyOf(rows_[r + 1]), key)) {
+        // The index the row ends up at once it has left its old place.
+        const int to =
+            static_cast<int>(std::upper_bound(begin + row + 1, rows_.end(), key, byKey) - begin) -
+            1;
+        beginMoveRows({}, row, row, {}, to + 1);
+        std::rotate(begin + row, begin + row + 1, begin + to + 1);
+        endMoveRows();
+    }
+}

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 // One row of the message list: the message number as the row text, eight sub-items
@@ -15,7 +16,12 @@ struct MessageRow {
     bool Checked = false;
 };
 
-// The rows of the message list, in display order.
+// The rows of the message list, in display order: sorting moves the rows themselves, so
+// position i is the i-th row the user sees, which is what the deletion pass walks. Column 0
+// shows the row text and carries the check box; column k shows sub-item k.
+//
+// Positions are 1-based, as the step machine counts them. A position or sub-item number out
+// of range reads as empty/unmarked and is ignored when writing.
 class MessageList : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -24,15 +30,50 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     int Count() const { return static_cast<int>(rows_.size()); }
-    // Removes every row.
+    // Removes every row. The sort state stays as it is.
     void RemoveAll();
-    // Switches the automatic sorting on or off.
+
+    // Adds an unmarked row with the given text at the position (1 to Count() + 1; anything
+    // else appends). While sorting is on the row goes where its key puts it instead.
+    void AddRow(int position, const QString& text);
+    // Sets sub-item k (1 to 8) of the row. While sorting is on and k is the sort key, the row
+    // moves to its new place at once.
+    void SetSubItem(int position, int k, const QString& value);
+    QString RowText(int position) const;
+    QString SubItem(int position, int k) const;
+    bool IsChecked(int position) const;
+    void SetChecked(int position, bool checked);
+
+    // Sets every row's mark to newMark(row index from 0, current mark) in one pass and
+    // announces the changed span with a single dataChanged.
+    void UpdateMarks(const std::function<bool(int, bool)>& newMark);
+
+    // Sort state: a switch, a key (0 = the row text, k = sub-item k) and an order. While the
+    // switch is on the rows are kept in key order; switching it on, or changing key or order
+    // while it is on, re-sorts at once. Keys compare as text, without regard to case; rows
+    // with equal keys keep their relative order.
     void SetSortingOn(bool on);
     bool SortingOn() const { return sortingOn_; }
+    void SetSortKey(int key);
+    int SortKey() const { return sortKey_; }
+    void SetSortOrder(Qt::SortOrder order);
+    Qt::SortOrder SortOrder() const { return sortOrder_; }
 
 private:
+    bool validPosition(int position) const { return position >= 1 && position <= Count(); }
+    const QString& keyOf(const MessageRow& row) const;
+    bool before(const QString& a, const QString& b) const;
+    int sortedInsertIndex(const QString& key) const;
+    void sortRows();
+    void keepInOrder(int row);
+
     std::vector<MessageRow> rows_;
     bool sortingOn_ = false;
+    int sortKey_ = 0;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

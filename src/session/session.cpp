@@ -15,9 +15,12 @@ Session::Session(Pop3Socket& socket, SessionWindow& window, MessageList& list, P
     , list_(list)
     , log_(log)
     , prompts_(prompts)
-    , internet_(internet) {
+    , internet_(internet)
+    , timeout_(pop_, window, [this](const QString& message) { AbortSession(message); })
+    , steps_(*this, pop_, list, log, window) {
     connect(&socket_, &Pop3Socket::dataArrived, this, &Session::onDataArrived);
     connect(&socket_, &Pop3Socket::connectFailed, this, &Session::onConnectFailed);
+    connect(&socket_, &Pop3Socket::connectionLost, this, &Session::onConnectionLost);
 }
 
 void Session::ConnectSession() {
@@ -41,9 +44,12 @@ void Session::ConnectSession() {
     window_.setButtonEnabled(0, false);
     pop_.ListComplete = false;
     socket_.close();
+    steps_.ForgetPartialLine();
+    timeout_.StartReplyTimer();
     pop_.Step = 1000;
     ShowStatus(QStringLiteral("Anmeldung an das Mailkonto läuft ..."));
     awaitingConnection_ = true;
+    connectionOpen_ = true;
     socket_.connectToHost(pop_.ServerName, pop_.ServerPort);
     ShowStatus(QStringLiteral("Das Mailkonto wird eingelesen ..."));
     log_.AppendLog(QString(90, QLatin1Char('_')) + QStringLiteral("\r\n"), ProtocolLog::black());
@@ -54,7 +60,9 @@ void Session::ConnectSession() {
 }
 
 void Session::AbortSession(const QString& message) {
+    timeout_.StopReplyTimer();
     awaitingConnection_ = false;
+    connectionOpen_ = false;
     socket_.close();
     window_.setButtonEnabled(0, true);
     window_.setButtonEnabled(1, false);
@@ -75,15 +83,13 @@ void Session::SendCommand(const QString& command) {
         log_.AppendLog(head + QStringLiteral("PASS <hidden>\r\n"), ProtocolLog::red());
     else
         log_.AppendLog(head + command, ProtocolLog::red());
+    timeout_.StartReplyTimer();
+    steps_.ForgetPartialLine();
     socket_.send(command);
 }
 
 void Session::SendNoop() {
     SendCommand(QStringLiteral("NOOP\r\n"));
-}
-
-void Session::HandleReply(const QString& chunk) {
-    log_.LogReceived(chunk);
 }
 
 void Session::onDataArrived() {
@@ -98,6 +104,24 @@ void Session::onConnectFailed(Pop3Socket::ConnectError error) {
     if (!awaitingConnection_)
         return;
     AbortSession(ConnectFailureText(pop_.ServerName, pop_.ServerPort, error));
+}
+
+// The server closed the connection, or the network broke it. While a reply is awaited this
+// ends the session like any failure; a resting connection simply ends.
+void Session::onConnectionLost() {
+    if (!connectionOpen_)
+        return;
+    if (timeout_.Running()) {
+        AbortSession(QStringLiteral("Der POP3-Server hat die Verbindung beendet, bevor seine "
+                                    "Antwort vollständig war."));
+        return;
+    }
+    connectionOpen_ = false;
+    socket_.close();
+    log_.LogInfo(QStringLiteral("Der Server hat die Verbindung beendet"));
+    ShowStatus(QStringLiteral("Verbindung vom Server beendet"));
+    window_.setButtonEnabled(0, true);
+    window_.setButtonEnabled(1, false);
 }
 
 QString Session::ConnectFailureText(const QString& host, int port, Pop3Socket::ConnectError error) {

@@ -2,6 +2,8 @@
 
 #include "session/pop3socket.h"
 #include "session/popsession.h"
+#include "session/replytimeout.h"
+#include "session/stepmachine.h"
 
 #include <QObject>
 #include <QString>
@@ -23,6 +25,8 @@ public:
 
     PopSession& Record() { return pop_; }
     const PopSession& Record() const { return pop_; }
+    ReplyTimeout& Timeout() { return timeout_; }
+    StepMachine& Steps() { return steps_; }
 
     void ConnectSession();
     void AbortSession(const QString& message);
@@ -32,22 +36,34 @@ public:
     void SendNoop();
 
     // Runs for every chunk of data that arrives on the socket.
-    void HandleReply(const QString& chunk);
+    void HandleReply(const QString& chunk) { steps_.HandleReply(chunk); }
+    // A complete preview reply has arrived.
+    void ShowPreview(const QString& reply) { emit previewReady(reply); }
+
+    // True from a log-on until an abort or until the server closes the connection.
+    bool ConnectionOpen() const { return connectionOpen_; }
 
     // The German message for a connection attempt that failed before the connection stood.
     static QString ConnectFailureText(const QString& host, int port,
                                       Pop3Socket::ConnectError error);
 
+signals:
+    void previewReady(const QString& reply);
+
 private:
     void onDataArrived();
     void onConnectFailed(Pop3Socket::ConnectError error);
+    void onConnectionLost();
 
     PopSession pop_;
-    bool awaitingConnection_ = false; // a connect was started and no data has arrived since
     Pop3Socket& socket_;
     SessionWindow& window_;
     MessageList& list_;
     ProtocolLog& log_;
     Prompts& prompts_;
     InternetConnection& internet_;
+    ReplyTimeout timeout_;
+    StepMachine steps_;
+    bool awaitingConnection_ = false; // a connect was started and no data has arrived since
+    bool connectionOpen_ = false;
 };

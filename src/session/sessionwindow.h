@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What the session needs of the main window. The window implements it; tests use a fake, so
 // the session runs without a display.
@@ -16,4 +17,16 @@ public:
     virtual void setButtonEnabled(int index, bool enabled) = 0;
     // The caption of the frame around the message list.
     virtual void setListFrameCaption(const QString& caption) = 0;
+
+    // The one-second timer Tick.
+    virtual void setTickRunning(bool running) = 0;
+    // The progress bar TickBar.
+    virtual void setTickBarRange(int minimum, int maximum) = 0;
+    virtual void setTickBarValue(int value) = 0;
+    // The time-out list TimeOutLST: its entries, the selected position and its text.
+    virtual void setTimeOutEntries(const QStringList& entries) = 0;
+    virtual int timeOutEntryCount() const = 0;
+    virtual void selectTimeOutEntry(int position) = 0;
+    virtual int selectedTimeOutPosition() const = 0;
+    virtual QString selectedTimeOutText() const = 0;
 };

@@ -56,6 +56,8 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     setTabOrder();
     session_ = new Session(*services_.socket, *this, *list_, *log_, *services_.prompts,
                            *services_.internet, this);
+    connect(tick_, &QTimer::timeout, this, [this] { session_->Timeout().Tick(); });
+    timeOutLst_->installEventFilter(this);
     resize(TwipsToPixels(DesignClientWidth), TwipsToPixels(DesignClientHeight));
     dockStatusBar();
 }
@@ -206,6 +208,14 @@ void Form1::updateClock() {
 
 void Form1::Load() {
     setCaption(ProgramName());
+    session_->Timeout().FillTimeOutList();
+    session_->Record().TimeOutReady = true;
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == timeOutLst_ && event->type() == QEvent::FocusOut)
+        session_->Timeout().TimeOutListLostFocus();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::ButtonClicked(int index) {
@@ -279,4 +289,40 @@ void Form1::setButtonEnabled(int index, bool enabled) {
 
 void Form1::setListFrameCaption(const QString& caption) {
     frame2_->setTitle(caption);
+}
+
+void Form1::setTickRunning(bool running) {
+    if (running)
+        tick_->start();
+    else
+        tick_->stop();
+}
+
+void Form1::setTickBarRange(int minimum, int maximum) {
+    tickBar_->setRange(minimum, maximum);
+}
+
+void Form1::setTickBarValue(int value) {
+    tickBar_->setValue(value);
+}
+
+void Form1::setTimeOutEntries(const QStringList& entries) {
+    timeOutLst_->clear();
+    timeOutLst_->addItems(entries);
+}
+
+int Form1::timeOutEntryCount() const {
+    return timeOutLst_->count();
+}
+
+void Form1::selectTimeOutEntry(int position) {
+    timeOutLst_->setCurrentIndex(position);
+}
+
+int Form1::selectedTimeOutPosition() const {
+    return timeOutLst_->currentIndex();
+}
+
+QString Form1::selectedTimeOutText() const {
+    return timeOutLst_->currentText();
 }

@@ -50,12 +50,21 @@ public:
     void setStatusText(const QString& text) override;
     void setButtonEnabled(int index, bool enabled) override;
     void setListFrameCaption(const QString& caption) override;
+    void setTickRunning(bool running) override;
+    void setTickBarRange(int minimum, int maximum) override;
+    void setTickBarValue(int value) override;
+    void setTimeOutEntries(const QStringList& entries) override;
+    int timeOutEntryCount() const override;
+    void selectTimeOutEntry(int position) override;
+    int selectedTimeOutPosition() const override;
+    QString selectedTimeOutText() const override;
 
     // The design size of the client area, in twips.
     static constexpr int DesignClientWidth = 9375;
     static constexpr int DesignClientHeight = 6225;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

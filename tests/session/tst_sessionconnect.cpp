@@ -79,12 +79,13 @@ void TestSessionConnect::secondConnectAppendsToTheSameLog() {
     Rig rig;
     rig.session.ConnectSession();
     rig.socket.inject(QStringLiteral("+OK hi\r\n"));
+    const QString first = rig.log.text();
     rig.session.Record().ServerPort = 995;
     rig.session.ConnectSession();
 
-    const QString first = separator +
-                          QStringLiteral("--> Connecting to mailhost, Port 110\r\n\r\n") +
-                          QStringLiteral("<-- RECEIVED: +OK hi\r\n");
+    QVERIFY(first.startsWith(separator +
+                             QStringLiteral("--> Connecting to mailhost, Port 110\r\n\r\n") +
+                             QStringLiteral("<-- RECEIVED: +OK hi\r\n")));
     QVERIFY(rig.log.text().startsWith(first));
     QCOMPARE(rig.log.text().mid(first.size()),
              separator + QStringLiteral("--> Connecting to mailhost, Port 995\r\n\r\n"));

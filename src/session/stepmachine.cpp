@@ -1,0 +1,292 @@
+#include "session/stepmachine.h"
+
+#include "list/messagelist.h"
+#include "session/protocollog.h"
+#include "session/replytext.h"
+#include "session/session.h"
+#include "session/sessionwindow.h"
+#include "util/kvsammlung2divfu.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr int StepIdle = 0;
+constexpr int StepGreeting = 1000;
+constexpr int StepUser = 1001;
+constexpr int StepPass = 1002;
+constexpr int StepList = 1003;
+constexpr int StepTop = 1004;
+constexpr int StepDeleteWalk = 2001;
+constexpr int StepDele = 2002;
+constexpr int StepQuit = 2003;
+constexpr int StepPreview = 3000;
+
+const QString ListFrameCaption = QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)");
+const QString CRLF = QStringLiteral("\r\n");
+
+bool IsMultiLineStep(int step) {
+    return step == StepTop || step == StepPreview;
+}
+
+bool IsSingleLineStep(int step) {
+    return (step >= StepGreeting && step <= StepList) ||
+           (step >= StepDeleteWalk && step <= StepQuit);
+}
+
+} // namespace
+
+StepMachine::StepMachine(Session& session, PopSession& pop, MessageList& list, ProtocolLog& log,
+                         SessionWindow& window)
+    : session_(session)
+    , pop_(pop)
+    , list_(list)
+    , log_(log)
+    , window_(window) {}
+
+void StepMachine::HandleReply(const QString& chunk) {
+    replyAwaited_ = session_.Timeout().Running();
+    session_.Timeout().StopReplyTimer();
+    log_.LogReceived(chunk);
+
+    QString reply;
+    if (!gather(chunk, reply)) {
+        superviseRest();
+        return;
+    }
+    while (runStep(reply)) {
+    }
+}
+
+// Collects chunks until the step can judge them. Returns false to wait for more.
+bool StepMachine::gather(const QString& chunk, QString& reply) {
+    if (IsMultiLineStep(pop_.Step)) {
+        pop_.ReplyBuffer += chunk;
+        if (pop_.ReplyBuffer.contains(CRLF))
+            return true;
+    } else if (IsSingleLineStep(pop_.Step)) {
+        partialLine_ += chunk;
+        if (partialLine_.contains(CRLF)) {
+            reply = partialLine_;
+            partialLine_.clear();
+            return true;
+        }
+    } else {
+        reply = chunk;
+        return true;
+    }
+    return false;
+}
+
+// The wait for the rest of an awaited reply is supervised like the wait for its beginning, so
+// a server that stalls in the middle of a reply meets the time-out.
+void StepMachine::superviseRest() {
+    if (replyAwaited_)
+        session_.Timeout().StartReplyTimer();
+}
+
+// Handles the reply in the current step. True sets the repeat mark: the (new) step runs at
+// once with the same reply.
+bool StepMachine::runStep(const QString& reply) {
+    switch (pop_.Step) {
+    case StepIdle:
+        return false;
+    case StepGreeting:
+        greeting(reply);
+        return false;
+    case StepUser:
+        userReply(reply);
+        return false;
+    case StepPass:
+        passReply(reply);
+        return false;
+    case StepList:
+        listReply(reply);
+        return false;
+    case StepTop:
+        headerReply();
+        return false;
+    case StepDeleteWalk:
+        return deletionWalk();
+    case StepDele:
+        return deleReply(reply);
+    case StepQuit:
+        quitReply(reply);
+        return false;
+    case StepPreview:
+        previewReply();
+        return false;
+    default:
+        session_.AbortSession(QStringLiteral("Unbekannter Step: ") + QString::number(pop_.Step));
+        return false;
+    }
+}
+
+void StepMachine::greeting(const QString& reply) {
+    if (!IsOkReply(reply)) {
+        session_.AbortSession(QStringLiteral("Host antwortet nicht"));
+        return;
+    }
+    info(QStringLiteral("Verbindung zum Server steht"));
+    pop_.Step = StepUser;
+    send(QStringLiteral("USER ") + pop_.MailboxName);
+}
+
+void StepMachine::userReply(const QString& reply) {
+    if (!IsOkReply(reply)) {
+        session_.AbortSession(QStringLiteral("Postfach nicht bekannt."));
+        return;
+    }
+    info(QStringLiteral("Postfachname akzeptiert"));
+    pop_.Step = StepPass;
+    send(QStringLiteral("PASS ") + pop_.Password);
+}
+
+void StepMachine::passReply(const QString& reply) {
+    if (!IsOkReply(reply)) {
+        session_.AbortSession(
+            QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade "
+                           "von einem anderen Client benutzt."));
+        return;
+    }
+    info(QStringLiteral("Passwort akzeptiert"));
+    pop_.ReplyBuffer.clear();
+    pop_.Step = StepList;
+    pop_.MessageIndex = 1;
+    send(QStringLiteral("LIST 1"));
+}
+
+void StepMachine::listReply(const QString& reply) {
+    const QStringList fields = StripLineEnd(reply).split(QLatin1Char(' '));
+    if (!IsOkReply(reply) || fields.size() < 2) {
+        endOfList();
+        return;
+    }
+    using KVSAMMLUNG2DIVFU::HexText;
+    const int index = pop_.MessageIndex;
+    info(QStringLiteral("Info über Nachricht ") + n() + QStringLiteral(" eingelesen"));
+    // The number the server repeats is not used: the row is the message that was asked for.
+    const int size = LeadingNumber(fields.last());
+    list_.AddRow(index, n());
+    list_.SetSubItem(index, 7, HexText(index, 8));
+    list_.SetSubItem(index, 5, QString::number(size));
+    list_.SetSubItem(index, 8, HexText(size, 8));
+    window_.setListFrameCaption(ListFrameCaption + QStringLiteral(" (") +
+                                QString::number(list_.Count()) + QStringLiteral(" Nachrichten)"));
+    pop_.ReplyBuffer.clear();
+    pop_.Step = StepTop;
+    send(QStringLiteral("TOP ") + n() + QStringLiteral(" 0"));
+}
+
+// The server refuses the first number past the last message: the list is complete, and the
+// connection rests in this step.
+void StepMachine::endOfList() {
+    info(QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN "
+                        "Fehler!)"));
+    session_.ShowStatus(QStringLiteral("Konto komplett eingelesen"));
+    window_.setListFrameCaption(ListFrameCaption);
+    session_.Timeout().StopReplyTimer();
+    window_.setButtonEnabled(1, true);
+    pop_.ListComplete = true;
+}
+
+void StepMachine::headerReply() {
+    if (!IsOkReply(pop_.ReplyBuffer)) {
+        session_.AbortSession(QStringLiteral("TOP nicht OK"));
+        return;
+    }
+    info(QStringLiteral("Kopf der Nachricht ") + n() + QStringLiteral(" eingelesen"));
+    if (!ReplyComplete(pop_.ReplyBuffer)) {
+        superviseRest();
+        return;
+    }
+    const QStringList lines = pop_.ReplyBuffer.split(CRLF);
+    for (const QString& line : lines) {
+        TakeHeaderField(line, QStringLiteral("subject"), 3);
+        TakeHeaderField(line, QStringLiteral("from"), 1);
+        TakeHeaderField(line, QStringLiteral("to"), 2);
+        TakeHeaderField(line, QStringLiteral("date"), 4);
+    }
+    pop_.Step = StepList;
+    pop_.MessageIndex += 1;
+    send(QStringLiteral("LIST ") + n());
+}
+
+void StepMachine::TakeHeaderField(const QString& line, const QString& fieldName, int subItem) {
+    const QString prefix = fieldName + QStringLiteral(": ");
+    if (!line.startsWith(prefix, Qt::CaseInsensitive))
+        return;
+    QString value = line.mid(prefix.size());
+    // Only blanks are trimmed; a tab stays part of the value.
+    while (value.startsWith(QLatin1Char(' ')))
+        value.remove(0, 1);
+    while (value.endsWith(QLatin1Char(' ')))
+        value.chop(1);
+    if (subItem == 1 || subItem == 2)
+        value = ExtractAddress(value);
+    list_.SetSubItem(pop_.MessageIndex, subItem, value);
+}
+
+// One step of the deletion pass; the reply itself is not looked at. Unmarked rows are passed
+// over at once, in this same run.
+bool StepMachine::deletionWalk() {
+    pop_.MessageIndex += 1;
+    if (pop_.MessageIndex > list_.Count()) {
+        pop_.Step = StepQuit;
+        send(QStringLiteral("QUIT"));
+        return false;
+    }
+    if (!list_.IsChecked(pop_.MessageIndex))
+        return true;
+    // The number comes from the row's text: a re-sorted list still deletes the right message.
+    deletedNumber_ = LeadingNumber(list_.RowText(pop_.MessageIndex));
+    pop_.Step = StepDele;
+    send(QStringLiteral("DELE ") + QString::number(deletedNumber_));
+    return false;
+}
+
+bool StepMachine::deleReply(const QString& reply) {
+    if (!IsOkReply(reply)) {
+        // Names the message that failed, not the row, which re-sorting may have moved.
+        session_.AbortSession(QStringLiteral("Nachricht ") + QString::number(deletedNumber_) +
+                              QStringLiteral(" ließ sich nicht löschen!"));
+        return false;
+    }
+    info(QStringLiteral("Nachricht wurde gelöscht"));
+    pop_.Step = StepDeleteWalk;
+    return true;
+}
+
+void StepMachine::quitReply(const QString& reply) {
+    if (!IsOkReply(reply)) {
+        session_.AbortSession(QStringLiteral("Problem bei der Übernahme der Löschungen."));
+        return;
+    }
+    info(QStringLiteral("Verbindung wurde abgebaut"));
+    session_.ConnectSession();
+}
+
+void StepMachine::previewReply() {
+    if (!IsOkReply(pop_.ReplyBuffer)) {
+        session_.AbortSession(QStringLiteral("TOP nicht OK"));
+        return;
+    }
+    info(QStringLiteral("Kopf und etwas Text der Nachricht ") + n() +
+         QStringLiteral(" eingelesen"));
+    if (ReplyComplete(pop_.ReplyBuffer))
+        session_.ShowPreview(pop_.ReplyBuffer);
+    else
+        superviseRest();
+}
+
+void StepMachine::send(const QString& command) {
+    session_.SendCommand(command + CRLF);
+}
+
+void StepMachine::info(const QString& text) {
+    log_.LogInfo(text);
+}
+
+QString StepMachine::n() const {
+    return QString::number(pop_.MessageIndex);
+}

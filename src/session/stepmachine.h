@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+class MessageList;
+class ProtocolLog;
+class Session;
+class SessionWindow;
+struct PopSession;
+
+// Judges every reply of the server by the session's Step, fills the message list, and sends
+// the next command: the log-on, the LIST / TOP walk over the mailbox, the deletion pass and
+// the preview.
+//
+// A single-line reply is judged once its line is complete (CR LF), and a multi-line reply's
+// status once its first line is complete, however the network splits them; every chunk is
+// logged as it arrives.
+class StepMachine {
+public:
+    StepMachine(Session& session, PopSession& pop, MessageList& list, ProtocolLog& log,
+                SessionWindow& window);
+
+    // Runs for every chunk of data that arrives on the socket.
+    void HandleReply(const QString& chunk);
+    // Sets the sub-item of the row being read when the header line belongs to the field.
+    void TakeHeaderField(const QString& line, const QString& fieldName, int subItem);
+    // Forgets a partly received line (a new connection or command starts afresh).
+    void ForgetPartialLine() { partialLine_.clear(); }
+
+private:
+    bool gather(const QString& chunk, QString& reply);
+    void superviseRest();
+    bool runStep(const QString& reply);
+    void greeting(const QString& reply);
+    void userReply(const QString& reply);
+    void passReply(const QString& reply);
+    void listReply(const QString& reply);
+    void endOfList();
+    void headerReply();
+    bool deletionWalk();
+    bool deleReply(const QString& reply);
+    void quitReply(const QString& reply);
+    void previewReply();
+    void send(const QString& command);
+    void info(const QString& text);
+    QString n() const;
+
+    Session& session_;
+    PopSession& pop_;
+    MessageList& list_;
+    ProtocolLog& log_;
+    SessionWindow& window_;
+    QString partialLine_;       // a single-line reply whose CR LF has not arrived yet
+    int deletedNumber_ = 0;     // the message number sent with the last DELE
+    bool replyAwaited_ = false; // the chunk being handled arrived while a reply was awaited
+};

@@ -1,0 +1,390 @@
+#include "support/sessionrig.h"
+
+#include <QTest>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// A small POP3 mailbox that answers the client's commands as a server does.
+struct Mailbox {
+    struct Message {
+        int size;
+        QString header; // header lines, each ending in CR LF
+    };
+    QList<Message> messages;
+
+    QString reply(const QString& command) const {
+        const QStringList words = command.trimmed().split(QLatin1Char(' '));
+        const QString verb = words.value(0);
+        const int n = words.value(1).toInt();
+        if (verb == QLatin1String("LIST")) {
+            if (n < 1 || n > messages.size())
+                return QStringLiteral("-ERR There's no message %1.\r\n").arg(n);
+            return QStringLiteral("+OK %1 %2\r\n").arg(n).arg(messages[n - 1].size);
+        }
+        if (verb == QLatin1String("TOP"))
+            return QStringLiteral("+OK\r\n") + messages[n - 1].header + QStringLiteral("\r\n.\r\n");
+        if (verb == QLatin1String("QUIT"))
+            return QStringLiteral("+OK Logging out.\r\n");
+        return QStringLiteral("+OK\r\n");
+    }
+};
+
+Mailbox sampleMailbox() {
+    Mailbox box;
+    box.messages = {
+        {1234, QStringLiteral("From: \"Anna A.\" <anna@example.org>\r\nTo: bert@example.org\r\n"
+                              "Subject: Hallo\r\nDate: Mon, 7 Dec 2026 10:00:00 +0100\r\n")},
+        {70000, QStringLiteral("From: carl@example.org\r\nTo: a@example.org, b@example.org\r\n"
+                               "Date: Tue, 8 Dec 2026 11:00:00 +0100\r\n")},
+        {900, QStringLiteral("Subject: lang\r\n und gefaltet\r\nFROM: Nur ein Name\r\n")},
+    };
+    return box;
+}
+
+// Logs on and answers every command until the client stops sending. The reply with the
+// number splitReply (0 is the greeting) is delivered in two chunks, split at splitAt.
+void converse(SessionRig& rig, const Mailbox& box, int splitReply = -1, int splitAt = 0) {
+    rig.session.ConnectSession();
+    int replyNumber = 0;
+    auto deliver = [&](const QString& text) {
+        if (replyNumber++ == splitReply) {
+            rig.socket.inject(text.left(splitAt));
+            rig.socket.inject(text.mid(splitAt));
+        } else {
+            rig.socket.inject(text);
+        }
+    };
+    deliver(QStringLiteral("+OK Dovecot ready.\r\n"));
+    for (qsizetype answered = 0; answered < rig.socket.sent.size() && answered < 1000;)
+        deliver(box.reply(rig.socket.sent[answered++]));
+}
+
+QStringList replies(const Mailbox& box) {
+    SessionRig rig;
+    converse(rig, box);
+    QStringList all{QStringLiteral("+OK Dovecot ready.\r\n")};
+    for (const QString& command : rig.socket.sent)
+        all << box.reply(command);
+    return all;
+}
+
+} // namespace
+
+class TestStepMachine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsTheWholeMailbox();
+    void smallSessionLogLineByLine();
+    void everyReplySplitAtEveryByte();
+    void headerInThreeChunks();
+    void headerFields_data();
+    void headerFields();
+    void emptyMailbox();
+    void listReplyWithoutNumbersEndsTheList();
+    void refusedLogOnSteps_data();
+    void refusedLogOnSteps();
+    void refusedTop();
+    void unsolicitedDataWhileResting();
+    void stallMidReplyTimesOut();
+    void serverClosesWhileWaiting();
+    void serverClosesWhileResting();
+    void unknownStep();
+};
+
+void TestStepMachine::readsTheWholeMailbox() {
+    SessionRig rig;
+    converse(rig, sampleMailbox());
+
+    QCOMPARE(rig.socket.sent,
+             QStringList({"USER anna\r\n", "PASS geheim\r\n", "LIST 1\r\n", "TOP 1 0\r\n",
+                          "LIST 2\r\n", "TOP 2 0\r\n", "LIST 3\r\n", "TOP 3 0\r\n", "LIST 4\r\n"}));
+    QCOMPARE(rig.rows(),
+             QStringList({"1|anna@example.org|bert@example.org|Hallo|Mon, 7 Dec 2026 10:00:00 "
+                          "+0100|1234||00000001|000004D2|",
+                          "2|carl@example.org|a@example.org,||Tue, 8 Dec 2026 11:00:00 "
+                          "+0100|70000||00000002|00011170|",
+                          "3|Nur ein Name||lang||900||00000003|00000384|"}));
+    QCOMPARE(rig.session.Record().Step, 1003);
+    QCOMPARE(rig.session.Record().ListComplete, true);
+    QCOMPARE(rig.window.buttonEnabled[1], true);
+    QCOMPARE(rig.window.buttonEnabled[0], false); // the connection rests open
+    QCOMPARE(rig.window.status, QStringLiteral(" Konto komplett eingelesen"));
+    QCOMPARE(rig.window.listFrameCaption,
+             QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
+    QVERIFY(!rig.window.tickRunning);
+    QVERIFY(rig.socket.open);
+    QVERIFY(rig.prompts.shown.isEmpty());
+}
+
+void TestStepMachine::smallSessionLogLineByLine() {
+    SessionRig rig;
+    Mailbox box;
+    box.messages = {{5, QStringLiteral("Subject: x\r\n")}};
+    rig.session.ConnectSession();
+    rig.socket.inject(QStringLiteral("+OK ready\r\n"));
+    rig.socket.inject(QStringLiteral("+OK\r\n"));
+    rig.socket.inject(QStringLiteral("+OK Logged in.\r\n"));
+    QCOMPARE(rig.window.listFrameCaption, QString());
+    rig.socket.inject(QStringLiteral("+OK 1 5\r\n"));
+    QCOMPARE(rig.window.listFrameCaption,
+             QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview) (1 Nachrichten)"));
+    rig.socket.inject(QStringLiteral("+OK\r\nSubject: x\r\n\r\n.\r\n"));
+    rig.socket.inject(QStringLiteral("-ERR There's no message 2.\r\n"));
+
+    const QString expected = QString(90, QLatin1Char('_')) + CRLF +
+                             "--> Connecting to mailhost, Port 110\r\n\r\n"
+                             "<-- RECEIVED: +OK ready\r\n"
+                             "     [ Verbindung zum Server steht ]\r\n\r\n"
+                             "--> SEND(1001): USER anna\r\n"
+                             "<-- RECEIVED: +OK\r\n"
+                             "     [ Postfachname akzeptiert ]\r\n\r\n"
+                             "--> SEND(1002): PASS <hidden>\r\n"
+                             "<-- RECEIVED: +OK Logged in.\r\n"
+                             "     [ Passwort akzeptiert ]\r\n\r\n"
+                             "--> SEND(1003): LIST 1\r\n"
+                             "<-- RECEIVED: +OK 1 5\r\n"
+                             "     [ Info über Nachricht 1 eingelesen ]\r\n\r\n"
+                             "--> SEND(1004): TOP 1 0\r\n"
+                             "<-- RECEIVED: +OK\r\nSubject: x\r\n\r\n.\r\n"
+                             "     [ Kopf der Nachricht 1 eingelesen ]\r\n\r\n"
+                             "--> SEND(1003): LIST 2\r\n"
+                             "<-- RECEIVED: -ERR There's no message 2.\r\n"
+                             "     [ Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies "
+                             "KEIN Fehler!) ]\r\n\r\n";
+    QCOMPARE(rig.log.text(), expected);
+    QVERIFY(!rig.log.text().contains(QStringLiteral("geheim")));
+}
+
+void TestStepMachine::everyReplySplitAtEveryByte() {
+    const Mailbox box = sampleMailbox();
+    SessionRig whole;
+    converse(whole, box);
+    const QStringList all = replies(box);
+
+    for (int r = 0; r < all.size(); ++r) {
+        for (int at = 1; at < all[r].size(); ++at) {
+            SessionRig rig;
+            converse(rig, box, r, at);
+            const QByteArray where = QStringLiteral("reply %1 split at %2").arg(r).arg(at).toUtf8();
+            QVERIFY2(rig.prompts.shown.isEmpty(), where.constData());
+            QVERIFY2(rig.socket.sent == whole.socket.sent, where.constData());
+            QVERIFY2(rig.rows() == whole.rows(), where.constData());
+            QVERIFY2(rig.session.Record().ListComplete, where.constData());
+        }
+    }
+}
+
+void TestStepMachine::headerInThreeChunks() {
+    SessionRig rig;
+    rig.session.ConnectSession();
+    for (const char* reply : {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 99\r\n"})
+        rig.socket.inject(QString::fromLatin1(reply));
+    rig.socket.inject(QStringLiteral("+OK\r\nSubject: drei"));
+    rig.socket.inject(QStringLiteral(" Teile\r\nFrom: x@y\r\n"));
+    QCOMPARE(rig.lastSent(), QStringLiteral("TOP 1 0\r\n"));
+    QVERIFY(rig.window.tickRunning); // the rest of the reply is awaited
+    rig.socket.inject(QStringLiteral("\r\n.\r\n"));
+
+    QCOMPARE(rig.log.text().count(QStringLiteral("[ Kopf der Nachricht 1 eingelesen ]")), 3);
+    QCOMPARE(rig.log.text().count(QStringLiteral("<-- RECEIVED: ")), 7);
+    QCOMPARE(rig.list.SubItem(1, 3), QStringLiteral("drei Teile"));
+    QCOMPARE(rig.list.SubItem(1, 1), QStringLiteral("x@y"));
+    QCOMPARE(rig.socket.sent.count(QStringLiteral("LIST 2\r\n")), 1);
+}
+
+void TestStepMachine::headerFields_data() {
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QStringList>("expected"); // sub-items 1 to 4
+
+    QTest::newRow("display name and brackets") << "From: \"Muster, Max\" <max@example.org>\r\n"
+                                               << QStringList{"max@example.org", "", "", ""};
+    QTest::newRow("two recipients keep the comma") << "To: a@example.org, b@example.org\r\n"
+                                                   << QStringList{"", "a@example.org,", "", ""};
+    QTest::newRow("no at sign shows the whole value") << "From: Nur Name\r\n"
+                                                      << QStringList{"Nur Name", "", "", ""};
+    QTest::newRow("missing subject") << "From: a@b\r\n" << QStringList{"a@b", "", "", ""};
+    QTest::newRow("colon without blank") << "Subject:eng\r\nDate:heute\r\n"
+                                         << QStringList{"", "", "", ""};
+    QTest::newRow("folded subject shows its first line") << "Subject: erste\r\n  zweite\r\n"
+                                                         << QStringList{"", "", "erste", ""};
+    QTest::newRow("last of two lines wins") << "From: a@one\r\nFrom: b@two\r\n"
+                                            << QStringList{"b@two", "", "", ""};
+    QTest::newRow("field names in any case") << "sUbJeCt: Gross\r\nDATE: Fri, 1 Jan 2027\r\n"
+                                             << QStringList{"", "", "Gross", "Fri, 1 Jan 2027"};
+    QTest::newRow("blanks trimmed, encoded words kept")
+        << "Subject:   =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=   \r\n"
+        << QStringList{"", "", "=?UTF-8?Q?Gr=C3=BC=C3=9Fe?=", ""};
+    QTest::newRow("similar field names do not match")
+        << "Reply-To: r@x\r\nX-From: q@x\r\nDelivered-To: d@x\r\n"
+        << QStringList{"", "", "", ""};
+    QTest::newRow("markup stays text") << "Subject: <b>fett</b>\r\n"
+                                       << QStringList{"", "", "<b>fett</b>", ""};
+    QTest::newRow("Latin-1 bytes one to one") << QString::fromLatin1("Subject: Gr\xfc\xdf"
+                                                                     "e\r\n")
+                                              << QStringList{"", "",
+                                                             QString::fromLatin1("Gr\xfc\xdf"
+                                                                                 "e"),
+                                                             ""};
+}
+
+void TestStepMachine::headerFields() {
+    QFETCH(QString, header);
+    QFETCH(QStringList, expected);
+
+    SessionRig rig;
+    Mailbox box;
+    box.messages = {{10, header}};
+    converse(rig, box);
+    QCOMPARE(rig.list.Count(), 1);
+    for (int k = 1; k <= 4; ++k)
+        QCOMPARE(rig.list.SubItem(1, k), expected[k - 1]);
+}
+
+void TestStepMachine::emptyMailbox() {
+    SessionRig rig;
+    converse(rig, Mailbox{});
+    QCOMPARE(rig.list.Count(), 0);
+    QCOMPARE(rig.lastSent(), QStringLiteral("LIST 1\r\n"));
+    QCOMPARE(rig.session.Record().ListComplete, true);
+    QCOMPARE(rig.window.buttonEnabled[1], true);
+    QVERIFY(rig.prompts.shown.isEmpty());
+}
+
+void TestStepMachine::listReplyWithoutNumbersEndsTheList() {
+    SessionRig rig;
+    rig.session.ConnectSession();
+    for (const char* reply : {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK\r\n"})
+        rig.socket.inject(QString::fromLatin1(reply));
+    QCOMPARE(rig.list.Count(), 0);
+    QCOMPARE(rig.session.Record().ListComplete, true);
+    QCOMPARE(rig.socket.sent.size(), 3);
+}
+
+void TestStepMachine::refusedLogOnSteps_data() {
+    QTest::addColumn<int>("okReplies");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("greeting") << 0 << "Host antwortet nicht";
+    QTest::newRow("USER") << 1 << "Postfach nicht bekannt.";
+    QTest::newRow("PASS") << 2
+                          << "Postfach und/oder Passwort nicht korrekt - oder Mailbox wird "
+                             "gerade von einem anderen Client benutzt.";
+}
+
+void TestStepMachine::refusedLogOnSteps() {
+    QFETCH(int, okReplies);
+    QFETCH(QString, message);
+
+    SessionRig rig;
+    rig.session.ConnectSession();
+    for (int i = 0; i < okReplies; ++i)
+        rig.socket.inject(QStringLiteral("+OK\r\n"));
+    const qsizetype sentBefore = rig.socket.sent.size();
+    rig.socket.inject(QStringLiteral("-ERR [AUTH] nope\r\n"));
+
+    QCOMPARE(rig.socket.sent.size(), sentBefore); // no further command, no QUIT
+    QCOMPARE(rig.socket.calls.last(), QStringLiteral("close"));
+    QCOMPARE(rig.prompts.shown.size(), 1);
+    QCOMPARE(rig.prompts.shown[0].text, message);
+    QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Error);
+    QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
+    QCOMPARE(rig.window.buttonEnabled[0], true);
+    QVERIFY(!rig.window.tickRunning);
+}
+
+void TestStepMachine::refusedTop() {
+    SessionRig rig;
+    rig.session.ConnectSession();
+    for (const char* reply : {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 5\r\n"})
+        rig.socket.inject(QString::fromLatin1(reply));
+    rig.socket.inject(QStringLiteral("-ER"));
+    QVERIFY(rig.prompts.shown.isEmpty()); // the status line is not complete yet
+    rig.socket.inject(QStringLiteral("R gone\r\n"));
+    QCOMPARE(rig.prompts.lastText(), QStringLiteral("TOP nicht OK"));
+    QCOMPARE(rig.list.Count(), 1); // rows already read stay
+}
+
+void TestStepMachine::unsolicitedDataWhileResting() {
+    SessionRig rig;
+    converse(rig, sampleMailbox());
+    const qsizetype sent = rig.socket.sent.size();
+    rig.window.status.clear();
+    rig.window.listFrameCaption.clear();
+    rig.socket.inject(QStringLiteral("-ERR Disconnected for inactivity.\r\n"));
+
+    QCOMPARE(rig.socket.sent.size(), sent);
+    QCOMPARE(rig.log.text().count(QStringLiteral("Ende der Nachrichtenliste erreicht")), 2);
+    QCOMPARE(rig.window.status, QStringLiteral(" Konto komplett eingelesen"));
+    QCOMPARE(rig.window.listFrameCaption,
+             QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
+    QVERIFY(!rig.window.tickRunning);
+    QVERIFY(rig.prompts.shown.isEmpty());
+}
+
+void TestStepMachine::stallMidReplyTimesOut() {
+    SessionRig rig; // time-out entry "2": 120 seconds
+    rig.session.ConnectSession();
+    for (const char* reply : {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 5\r\n"})
+        rig.socket.inject(QString::fromLatin1(reply));
+    for (int i = 0; i < 100; ++i)
+        rig.session.Timeout().Tick();
+    rig.socket.inject(QStringLiteral("+OK\r\nSubject: halb"));
+    QCOMPARE(rig.session.Record().WaitSeconds, 0); // the chunk restarted the count
+    for (int i = 0; i < 119; ++i)
+        rig.session.Timeout().Tick();
+    QVERIFY(rig.prompts.shown.isEmpty());
+    rig.session.Timeout().Tick();
+
+    QCOMPARE(rig.prompts.lastText(),
+             QStringLiteral("Keine Antwort seit 2 Minute(n). Die Verbindung wird daher "
+                            "abgebrochen."));
+    QCOMPARE(rig.socket.calls.last(), QStringLiteral("close"));
+    QCOMPARE(rig.window.buttonEnabled[0], true);
+    QVERIFY(!rig.window.tickRunning);
+}
+
+void TestStepMachine::serverClosesWhileWaiting() {
+    SessionRig rig;
+    rig.session.ConnectSession();
+    rig.socket.inject(QStringLiteral("+OK\r\n"));
+    rig.socket.dropConnection();
+
+    QCOMPARE(rig.prompts.shown.size(), 1);
+    QVERIFY(rig.prompts.lastText().contains(QStringLiteral("Verbindung beendet")));
+    QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
+    QCOMPARE(rig.window.buttonEnabled[0], true);
+    QCOMPARE(rig.window.buttonEnabled[1], false);
+    QCOMPARE(rig.session.Record().ListComplete, true);
+    QVERIFY(!rig.session.ConnectionOpen());
+}
+
+void TestStepMachine::serverClosesWhileResting() {
+    SessionRig rig;
+    converse(rig, sampleMailbox());
+    rig.socket.dropConnection();
+
+    QVERIFY(rig.prompts.shown.isEmpty());
+    QVERIFY(rig.log.text().endsWith(
+        QStringLiteral("     [ Der Server hat die Verbindung beendet ]\r\n\r\n")));
+    QCOMPARE(rig.window.status, QStringLiteral(" Verbindung vom Server beendet"));
+    QCOMPARE(rig.window.buttonEnabled[0], true);
+    QCOMPARE(rig.window.buttonEnabled[1], false);
+    QCOMPARE(rig.list.Count(), 3); // the rows stay
+    QVERIFY(!rig.session.ConnectionOpen());
+
+    rig.socket.dropConnection(); // reported twice: said once
+    QCOMPARE(rig.log.text().count(QStringLiteral("Der Server hat die Verbindung beendet")), 1);
+}
+
+void TestStepMachine::unknownStep() {
+    SessionRig rig;
+    rig.session.Record().Step = 4711;
+    rig.socket.inject(QStringLiteral("+OK\r\n"));
+    QCOMPARE(rig.prompts.lastText(), QStringLiteral("Unbekannter Step: 4711"));
+}
+
+QTEST_GUILESS_MAIN(TestStepMachine)
+#include "tst_stepmachine.moc"
