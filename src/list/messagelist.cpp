@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <numeric>
 
-MessageList::MessageList(QObject* parent) : QAbstractTableModel(parent) {}
+MessageList::MessageList(QObject* parent)
+    : QAbstractTableModel(parent) {}
 
 int MessageList::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
@@ -168,10 +169,9 @@ bool MessageList::before(const QString& a, const QString& b) const {
 
 // After every row whose key is not behind the new one, so equal keys keep arrival order.
 int MessageList::sortedInsertIndex(const QString& key) const {
-    const auto it = std::upper_bound(rows_.begin(), rows_.end(), key,
-                                     [this](const QString& k, const MessageRow& row) {
-                                         return before(k, keyOf(row));
-                                     });
+    const auto it = std::upper_bound(
+        rows_.begin(), rows_.end(), key,
+        [this](const QString& k, const MessageRow& row) { return before(k, keyOf(row)); });
     return static_cast<int>(it - rows_.begin());
 }
 

@@ -9,7 +9,10 @@
 #include <QKeyEvent>
 #include <QTimerEvent>
 
-MessageListView::MessageListView(QWidget* parent) : QTreeView(parent) {
+#include <algorithm>
+
+MessageListView::MessageListView(QWidget* parent)
+    : QTreeView(parent) {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);
@@ -26,7 +29,6 @@ MessageListView::MessageListView(QWidget* parent) : QTreeView(parent) {
     h->setSortIndicatorShown(false);
     // The last column holds a sort key; stretched it would show it.
     h->setStretchLastSection(false);
-    h->setMinimumSectionSize(0);
     connect(h, &QHeaderView::sectionClicked, this,
             [this](int logicalIndex) { emit columnClicked(logicalIndex + 1); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit rowDoubleClicked(); });
@@ -47,7 +49,9 @@ void MessageListView::setSelectionModel(QItemSelectionModel* selectionModel) {
         selection_ = std::make_unique<MessageSelection>(*list, *this->selectionModel());
 }
 
-MessageList* MessageListView::messageList() const { return qobject_cast<MessageList*>(model()); }
+MessageList* MessageListView::messageList() const {
+    return qobject_cast<MessageList*>(model());
+}
 
 QString MessageListView::selectedRowText() const {
     return selection_ ? selection_->SelectedRowText() : QString();
@@ -94,8 +98,21 @@ void MessageListView::rowsInserted(const QModelIndex& parent, int start, int end
         return;
     }
     QAbstractItemView::rowsInserted(parent, start, end);
-    if (!appendLayout_.isActive())
+    if (!appendLayout_.isActive()) {
+        firstPendingRow_ = start;
         appendLayout_.start(AppendLayoutDelayMs, this);
+    }
+    // After a reset the list fills again from the top while the timer still runs.
+    firstPendingRow_ = std::min(firstPendingRow_, start);
+}
+
+// A row the view has not laid out yet has no place to repaint, and looking for it would
+// search every row; the layout to come repaints the whole viewport anyway.
+void MessageListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                  const QList<int>& roles) {
+    if (appendLayout_.isActive() && topLeft.row() >= firstPendingRow_)
+        return;
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void MessageListView::timerEvent(QTimerEvent* event) {
@@ -110,6 +127,7 @@ void MessageListView::layOutAppendedRows() {
     if (!appendLayout_.isActive())
         return;
     appendLayout_.stop();
+    firstPendingRow_ = -1;
     scheduleDelayedItemsLayout();
     executeDelayedItemsLayout();
 }

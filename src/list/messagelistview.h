@@ -42,6 +42,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
@@ -49,6 +51,7 @@ private:
     void layOutAppendedRows();
 
     QBasicTimer appendLayout_;
+    int firstPendingRow_ = -1; // first appended row not laid out yet, while the timer runs
 
     std::unique_ptr<MessageSelection> selection_;
 };

@@ -78,10 +78,10 @@ std::vector<bool> MessageSelection::selectedRows() const {
 
 // Replaces the selection by the given rows, whole rows, as runs of adjacent rows.
 //
-// Qt compares the old and the new selection range by range, which takes the product of the
-// two range counts. When both are fragmented (an inverted scattered selection on a long
-// list) that product runs into the hundreds of millions, so the old selection is cleared
-// first: two selection changes instead of one, each linear.
+// To announce the change Qt intersects and splits the old and the new ranges against each
+// other, which takes time in the square of their number. When that number is large (a
+// scattered selection on a long list) the old selection is cleared first: two selection
+// changes instead of one, each against an empty side and so linear.
 void MessageSelection::selectRows(const std::vector<bool>& rows) {
     const int last = list_.columnCount() - 1;
     QItemSelection wanted;
@@ -98,9 +98,8 @@ void MessageSelection::selectRows(const std::vector<bool>& rows) {
         r = end + 1;
     }
     const QItemSelection current = selection_.selection();
-    constexpr qsizetype CheapComparison = 1 << 16;
-    if (!current.isEmpty() && !wanted.isEmpty() &&
-        current.size() * wanted.size() > CheapComparison)
+    constexpr qsizetype ManyRanges = 256;
+    if (!current.isEmpty() && !wanted.isEmpty() && current.size() + wanted.size() > ManyRanges)
         selection_.clearSelection();
     selection_.select(wanted, QItemSelectionModel::ClearAndSelect);
 }

@@ -18,11 +18,11 @@ class MessageSelection {
 public:
     // Modes of ApplySelectionCommand, one per button under the list.
     enum Mode {
-        ClearSelection = 1,   // "Aus&wahl löschen"
-        SelectAll = 2,        // "&Alle auswählen"
-        InvertSelection = 3,  // "Auswahl &umkehren"
-        MarkSelected = 4,     // "Auswahl der &Markierung hinzufügen"
-        ClearMarks = 5,       // "Mar&kierung löschen"
+        ClearSelection = 1,  // "Aus&wahl löschen"
+        SelectAll = 2,       // "&Alle auswählen"
+        InvertSelection = 3, // "Auswahl &umkehren"
+        MarkSelected = 4,    // "Auswahl der &Markierung hinzufügen"
+        ClearMarks = 5,      // "Mar&kierung löschen"
     };
 
     MessageSelection(MessageList& list, QItemSelectionModel& selection);

@@ -3,6 +3,7 @@
 #include "connection/internetconnection.h"
 #include "list/messagelist.h"
 #include "session/protocollog.h"
+#include "session/replytext.h"
 #include "session/sessionwindow.h"
 #include "shell/prompts.h"
 #include "util/programname.h"
@@ -90,6 +91,47 @@ void Session::SendCommand(const QString& command) {
 
 void Session::SendNoop() {
     SendCommand(QStringLiteral("NOOP\r\n"));
+}
+
+void Session::DeleteMarked() {
+    bool anyMarked = false;
+    for (int position = 1; position <= list_.Count() && !anyMarked; ++position)
+        anyMarked = list_.IsChecked(position);
+    if (!anyMarked) {
+        prompts_.show(Prompts::Icon::Information,
+                      QStringLiteral("Sie haben keine Nachrichten zum Löschen markiert ..."),
+                      Prompts::Buttons::Ok);
+        return;
+    }
+    if (refuseWithoutConnection())
+        return;
+    pop_.ListComplete = false;
+    ShowStatus(QStringLiteral("Die markierten Mails werden gelöscht ..."));
+    pop_.MessageIndex = 0;
+    pop_.Step = 2001;
+    SendNoop();
+}
+
+void Session::RequestPreview(const QString& rowText) {
+    if (refuseWithoutConnection())
+        return;
+    pop_.ReplyBuffer.clear();
+    pop_.MessageIndex = LeadingNumber(rowText);
+    pop_.Step = 3000;
+    SendCommand(QStringLiteral("TOP ") + QString::number(pop_.MessageIndex) +
+                QStringLiteral(" 200\r\n"));
+}
+
+// A command needs an open connection: after an abort, or once the server has closed it, the
+// user logs on again first.
+bool Session::refuseWithoutConnection() {
+    if (connectionOpen_)
+        return false;
+    prompts_.show(Prompts::Icon::Information,
+                  QStringLiteral("Es besteht keine Verbindung zum POP3-Server mehr. Bitte melden "
+                                 "Sie sich erneut an (\"Bei POP3-Server anmelden\")."),
+                  Prompts::Buttons::Ok);
+    return true;
 }
 
 void Session::onDataArrived() {

@@ -35,6 +35,11 @@ public:
     void SendCommand(const QString& command);
     void SendNoop();
 
+    // Starts the deletion pass over the marked rows, or says that nothing is marked.
+    void DeleteMarked();
+    // Asks for the head and first lines of the message whose number starts rowText.
+    void RequestPreview(const QString& rowText);
+
     // Runs for every chunk of data that arrives on the socket.
     void HandleReply(const QString& chunk) { steps_.HandleReply(chunk); }
     // A complete preview reply has arrived.
@@ -51,6 +56,7 @@ signals:
     void previewReady(const QString& reply);
 
 private:
+    bool refuseWithoutConnection();
     void onDataArrived();
     void onConnectFailed(Pop3Socket::ConnectError error);
     void onConnectionLost();

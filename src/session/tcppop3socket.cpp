@@ -30,7 +30,8 @@ void TcpPop3Socket::close() {
 void TcpPop3Socket::connectToHost(const QString& host, int port) {
     close();
     attempting_ = true;
-    if (host.trimmed().isEmpty()) {
+    const QString name = host.trimmed();
+    if (name.isEmpty()) {
         reportConnectFailure(ConnectError::NoHost);
         return;
     }
@@ -38,7 +39,7 @@ void TcpPop3Socket::connectToHost(const QString& host, int port) {
         reportConnectFailure(ConnectError::Other);
         return;
     }
-    socket_->connectToHost(host, static_cast<quint16>(port));
+    socket_->connectToHost(name, static_cast<quint16>(port));
 }
 
 void TcpPop3Socket::send(const QString& text) {

@@ -1,12 +1,19 @@
 #include "shell/form1.h"
 
 #include "connection/internetconnection.h"
+#include "list/liststillloading.h"
 #include "list/messagelist.h"
+#include "list/messagelistsorter.h"
 #include "list/messagelistview.h"
+#include "list/messageselection.h"
+#include "session/bodyform.h"
 #include "session/pop3socket.h"
 #include "session/protocollog.h"
 #include "session/protocollogview.h"
 #include "session/session.h"
+#include "settings/formplacement.h"
+#include "settings/loginform.h"
+#include "settings/passwordkeeper.h"
 #include "shell/prompts.h"
 #include "util/programname.h"
 #include "util/twips.h"
@@ -48,7 +55,8 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     : QWidget(parent)
     , services_(services)
     , log_(new ProtocolLog(this))
-    , list_(new MessageList(this)) {
+    , list_(new MessageList(this))
+    , passwords_(std::make_unique<PasswordKeeper>(*services.secrets, *log_)) {
     setObjectName(QStringLiteral("Form1"));
     services_.socket->setParent(this);
     services_.socket->setObjectName(QStringLiteral("Pop3Sock"));
@@ -56,7 +64,14 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     setTabOrder();
     session_ = new Session(*services_.socket, *this, *list_, *log_, *services_.prompts,
                            *services_.internet, this);
+    sorter_ = std::make_unique<MessageListSorter>(*list_, session_->Record(), *services_.prompts);
     connect(tick_, &QTimer::timeout, this, [this] { session_->Timeout().Tick(); });
+    connect(lv_, &MessageListView::columnClicked, this,
+            [this](int column) { sorter_->SortByColumn(column); });
+    connect(lv_, &MessageListView::enterPressed, this,
+            [this] { lv_->selection()->ToggleMarksOfSelection(); });
+    connect(lv_, &MessageListView::rowDoubleClicked, this, &Form1::PreviewRequested);
+    connect(session_, &Session::previewReady, this, &Form1::ShowPreview);
     timeOutLst_->installEventFilter(this);
     resize(TwipsToPixels(DesignClientWidth), TwipsToPixels(DesignClientHeight));
     dockStatusBar();
@@ -207,6 +222,7 @@ void Form1::updateClock() {
 }
 
 void Form1::Load() {
+    KVSAMMLUNG::RestoreFormPlacement(this);
     setCaption(ProgramName());
     session_->Timeout().FillTimeOutList();
     session_->Record().TimeOutReady = true;
@@ -220,12 +236,24 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::ButtonClicked(int index) {
     switch (index) {
+    case 0:
+        ShowLoginForm(this, *session_, *services_.prompts, *passwords_);
+        break;
     case 1:
+        // While a deletion pass or the listing after it runs, a second pass waits.
+        if (ListStillLoading(session_->Record(), *services_.prompts))
+            break;
         if (services_.prompts->show(Prompts::Icon::Question,
                                     QStringLiteral("Alle markierten Nachrichten löschen?"),
-                                    Prompts::Buttons::YesNo) == Prompts::Answer::Yes) {
-            // The deletion pass is started here once it exists.
-        }
+                                    Prompts::Buttons::YesNo) == Prompts::Answer::Yes)
+            session_->DeleteMarked();
+        break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        lv_->selection()->ApplySelectionCommand(index - 1);
         break;
     case 22:
         close();
@@ -233,6 +261,28 @@ void Form1::ButtonClicked(int index) {
     default:
         break;
     }
+}
+
+// A double click on a row previews its message; on an empty list or without a selected row it
+// does nothing.
+void Form1::PreviewRequested() {
+    const QString rowText = lv_->selectedRowText();
+    if (rowText.isEmpty() || !lv_->selectionModel()->hasSelection())
+        return;
+    if (ListStillLoading(session_->Record(), *services_.prompts))
+        return;
+    session_->RequestPreview(rowText);
+}
+
+void Form1::ShowPreview(const QString& reply) {
+    if (!bodyForm_)
+        bodyForm_ = new BodyForm(this);
+    bodyForm_->setBodyText(reply);
+    bodyForm_->setWindowTitle(caption() +
+                              QStringLiteral(", erste (max.) 200 Zeilen der Nachricht ") +
+                              QString::number(session_->Record().MessageIndex));
+    bodyForm_->show();
+    bodyForm_->raise();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -257,6 +307,7 @@ void Form1::Unload() {
                                     Prompts::Buttons::YesNo) == Prompts::Answer::Yes)
             services_.internet->HangUpInternet();
     }
+    KVSAMMLUNG::SaveFormPlacement(this);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "session/bodyform.h"
 #include "session/sessionwindow.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class InternetConnection;
+class MessageListSorter;
+class PasswordKeeper;
+class SecretStore;
 class MessageList;
 class MessageListView;
 class Pop3Socket;
@@ -26,6 +33,7 @@ struct Form1Services {
     Pop3Socket* socket;           // taken over by the window as its Pop3Sock
     Prompts* prompts;             // message boxes
     InternetConnection* internet; // online check, dial-up and hang-up
+    SecretStore* secrets;         // the desktop's keyring for the account password
 };
 
 // The main window: message list, command buttons, protocol log, time-out controls and status
@@ -41,6 +49,9 @@ public:
 
     Session& session() { return *session_; }
     MessageList& messageList() { return *list_; }
+    MessageListView& messageListView() { return *lv_; }
+    // The open preview window, if any.
+    BodyForm* bodyForm() const { return bodyForm_; }
     ProtocolLog& protocolLog() { return *log_; }
     QPushButton* button(int index) const { return buttons_.value(index); }
 
@@ -74,6 +85,8 @@ private:
     QPushButton* addButton(int index, const QString& caption, QWidget* container, int left, int top,
                            int width, int height);
     void ButtonClicked(int index);
+    void PreviewRequested();
+    void ShowPreview(const QString& reply);
     void Unload();
     void updateClock();
     void dockStatusBar();
@@ -81,7 +94,10 @@ private:
     Form1Services services_;
     ProtocolLog* log_;
     MessageList* list_;
+    std::unique_ptr<PasswordKeeper> passwords_;
     Session* session_ = nullptr;
+    std::unique_ptr<MessageListSorter> sorter_;
+    QPointer<BodyForm> bodyForm_;
 
     QGroupBox* frame2_ = nullptr;
     MessageListView* lv_ = nullptr;

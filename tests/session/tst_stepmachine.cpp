@@ -1,4 +1,4 @@
-#include "support/sessionrig.h"
+#include "support/fakemailbox.h"
 
 #include <QTest>
 
@@ -6,65 +6,28 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// A small POP3 mailbox that answers the client's commands as a server does.
-struct Mailbox {
-    struct Message {
-        int size;
-        QString header; // header lines, each ending in CR LF
-    };
-    QList<Message> messages;
-
-    QString reply(const QString& command) const {
-        const QStringList words = command.trimmed().split(QLatin1Char(' '));
-        const QString verb = words.value(0);
-        const int n = words.value(1).toInt();
-        if (verb == QLatin1String("LIST")) {
-            if (n < 1 || n > messages.size())
-                return QStringLiteral("-ERR There's no message %1.\r\n").arg(n);
-            return QStringLiteral("+OK %1 %2\r\n").arg(n).arg(messages[n - 1].size);
-        }
-        if (verb == QLatin1String("TOP"))
-            return QStringLiteral("+OK\r\n") + messages[n - 1].header + QStringLiteral("\r\n.\r\n");
-        if (verb == QLatin1String("QUIT"))
-            return QStringLiteral("+OK Logging out.\r\n");
-        return QStringLiteral("+OK\r\n");
-    }
-};
-
-Mailbox sampleMailbox() {
-    Mailbox box;
+FakeMailbox sampleMailbox() {
+    FakeMailbox box;
     box.messages = {
-        {1234, QStringLiteral("From: \"Anna A.\" <anna@example.org>\r\nTo: bert@example.org\r\n"
-                              "Subject: Hallo\r\nDate: Mon, 7 Dec 2026 10:00:00 +0100\r\n")},
-        {70000, QStringLiteral("From: carl@example.org\r\nTo: a@example.org, b@example.org\r\n"
-                               "Date: Tue, 8 Dec 2026 11:00:00 +0100\r\n")},
-        {900, QStringLiteral("Subject: lang\r\n und gefaltet\r\nFROM: Nur ein Name\r\n")},
+        {1234,
+         QStringLiteral("From: \"Anna A.\" <anna@example.org>\r\nTo: bert@example.org\r\n"
+                        "Subject: Hallo\r\nDate: Mon, 7 Dec 2026 10:00:00 +0100\r\n"),
+         {}},
+        {70000,
+         QStringLiteral("From: carl@example.org\r\nTo: a@example.org, b@example.org\r\n"
+                        "Date: Tue, 8 Dec 2026 11:00:00 +0100\r\n"),
+         {}},
+        {900, QStringLiteral("Subject: lang\r\n und gefaltet\r\nFROM: Nur ein Name\r\n"), {}},
     };
     return box;
 }
 
-// Logs on and answers every command until the client stops sending. The reply with the
-// number splitReply (0 is the greeting) is delivered in two chunks, split at splitAt.
-void converse(SessionRig& rig, const Mailbox& box, int splitReply = -1, int splitAt = 0) {
-    rig.session.ConnectSession();
-    int replyNumber = 0;
-    auto deliver = [&](const QString& text) {
-        if (replyNumber++ == splitReply) {
-            rig.socket.inject(text.left(splitAt));
-            rig.socket.inject(text.mid(splitAt));
-        } else {
-            rig.socket.inject(text);
-        }
-    };
-    deliver(QStringLiteral("+OK Dovecot ready.\r\n"));
-    for (qsizetype answered = 0; answered < rig.socket.sent.size() && answered < 1000;)
-        deliver(box.reply(rig.socket.sent[answered++]));
-}
-
-QStringList replies(const Mailbox& box) {
+// Every reply of an unsplit conversation, the greeting first.
+QStringList replies(FakeMailbox box) {
     SessionRig rig;
-    converse(rig, box);
-    QStringList all{QStringLiteral("+OK Dovecot ready.\r\n")};
+    FakeMailbox copy = box;
+    Converse(rig, copy);
+    QStringList all{box.greeting};
     for (const QString& command : rig.socket.sent)
         all << box.reply(command);
     return all;
@@ -96,7 +59,10 @@ private slots:
 
 void TestStepMachine::readsTheWholeMailbox() {
     SessionRig rig;
-    converse(rig, sampleMailbox());
+    {
+        FakeMailbox box = sampleMailbox();
+        Converse(rig, box);
+    }
 
     QCOMPARE(rig.socket.sent,
              QStringList({"USER anna\r\n", "PASS geheim\r\n", "LIST 1\r\n", "TOP 1 0\r\n",
@@ -121,8 +87,6 @@ void TestStepMachine::readsTheWholeMailbox() {
 
 void TestStepMachine::smallSessionLogLineByLine() {
     SessionRig rig;
-    Mailbox box;
-    box.messages = {{5, QStringLiteral("Subject: x\r\n")}};
     rig.session.ConnectSession();
     rig.socket.inject(QStringLiteral("+OK ready\r\n"));
     rig.socket.inject(QStringLiteral("+OK\r\n"));
@@ -159,15 +123,17 @@ void TestStepMachine::smallSessionLogLineByLine() {
 }
 
 void TestStepMachine::everyReplySplitAtEveryByte() {
-    const Mailbox box = sampleMailbox();
+    const FakeMailbox box = sampleMailbox();
     SessionRig whole;
-    converse(whole, box);
+    FakeMailbox wholeBox = box;
+    Converse(whole, wholeBox);
     const QStringList all = replies(box);
 
     for (int r = 0; r < all.size(); ++r) {
         for (int at = 1; at < all[r].size(); ++at) {
             SessionRig rig;
-            converse(rig, box, r, at);
+            FakeMailbox copy = box;
+            Converse(rig, copy, r, at);
             const QByteArray where = QStringLiteral("reply %1 split at %2").arg(r).arg(at).toUtf8();
             QVERIFY2(rig.prompts.shown.isEmpty(), where.constData());
             QVERIFY2(rig.socket.sent == whole.socket.sent, where.constData());
@@ -235,9 +201,9 @@ void TestStepMachine::headerFields() {
     QFETCH(QStringList, expected);
 
     SessionRig rig;
-    Mailbox box;
-    box.messages = {{10, header}};
-    converse(rig, box);
+    FakeMailbox box;
+    box.messages = {{10, header, {}}};
+    Converse(rig, box);
     QCOMPARE(rig.list.Count(), 1);
     for (int k = 1; k <= 4; ++k)
         QCOMPARE(rig.list.SubItem(1, k), expected[k - 1]);
@@ -245,7 +211,8 @@ void TestStepMachine::headerFields() {
 
 void TestStepMachine::emptyMailbox() {
     SessionRig rig;
-    converse(rig, Mailbox{});
+    FakeMailbox box;
+    Converse(rig, box);
     QCOMPARE(rig.list.Count(), 0);
     QCOMPARE(rig.lastSent(), QStringLiteral("LIST 1\r\n"));
     QCOMPARE(rig.session.Record().ListComplete, true);
@@ -309,7 +276,10 @@ void TestStepMachine::refusedTop() {
 
 void TestStepMachine::unsolicitedDataWhileResting() {
     SessionRig rig;
-    converse(rig, sampleMailbox());
+    {
+        FakeMailbox box = sampleMailbox();
+        Converse(rig, box);
+    }
     const qsizetype sent = rig.socket.sent.size();
     rig.window.status.clear();
     rig.window.listFrameCaption.clear();
@@ -363,7 +333,10 @@ void TestStepMachine::serverClosesWhileWaiting() {
 
 void TestStepMachine::serverClosesWhileResting() {
     SessionRig rig;
-    converse(rig, sampleMailbox());
+    {
+        FakeMailbox box = sampleMailbox();
+        Converse(rig, box);
+    }
     rig.socket.dropConnection();
 
     QVERIFY(rig.prompts.shown.isEmpty());

@@ -2,6 +2,7 @@
 #include "session/protocollog.h"
 #include "session/session.h"
 #include "support/form1fixture.h"
+#include "support/settingssandbox.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,6 +20,8 @@ class TestForm1 : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { SettingsSandbox::clear(); }
+
     void controlsAtDesignGeometry_data();
     void controlsAtDesignGeometry();
     void buttonsAtStart_data();
@@ -185,6 +188,7 @@ void TestForm1::deleteButtonAsksFirst() {
     Form1Fixture f;
     f.window->Load();
     f.window->button(1)->setEnabled(true);
+    f.window->session().Record().ListComplete = true;
     f.prompts.answerNext(Prompts::Answer::No);
     QTest::mouseClick(f.window->button(1), Qt::LeftButton);
 

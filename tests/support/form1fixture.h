@@ -3,6 +3,7 @@
 #include "shell/form1.h"
 #include "support/fakeinternet.h"
 #include "support/fakeprompts.h"
+#include "support/fakesecretstore.h"
 #include "support/fakesocket.h"
 
 #include <memory>
@@ -11,10 +12,11 @@
 struct Form1Fixture {
     Form1Fixture()
         : socket(new FakeSocket)
-        , window(new Form1({socket, &prompts, &internet})) {}
+        , window(new Form1({socket, &prompts, &internet, &secrets})) {}
 
     FakePrompts prompts;
     FakeInternet internet;
+    FakeSecretStore secrets;
     FakeSocket* socket; // owned by the window
     std::unique_ptr<Form1> window;
 };

@@ -1,0 +1,404 @@
+#include "list/messagelist.h"
+#include "session/protocollog.h"
+#include "session/session.h"
+#include "settings/account.h"
+#include "settings/loginform.h"
+#include "settings/passwordkeeper.h"
+#include "settings/settingkeys.h"
+#include "settings/settingsstore.h"
+#include "support/fakeinternet.h"
+#include "support/fakeprompts.h"
+#include "support/fakesecretstore.h"
+#include "support/fakesessionwindow.h"
+#include "support/fakesocket.h"
+#include "support/settingssandbox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyleOptionFrame>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using KVSAMMLUNG::GetSettingValue;
+using KVSAMMLUNG::SaveSettingValue;
+
+namespace {
+
+// A session wired to fakes, and a keyring in memory.
+struct Fixture {
+    FakeSocket socket;
+    FakeSessionWindow window;
+    MessageList list;
+    ProtocolLog log;
+    FakePrompts prompts;
+    FakeInternet internet;
+    Session session{socket, window, list, log, prompts, internet};
+    FakeSecretStore secrets;
+    PasswordKeeper passwords{secrets, log};
+};
+
+template <typename T> T* child(QWidget* form, const char* name) {
+    return form->findChild<T*>(QString::fromLatin1(name));
+}
+
+QLineEdit* field(QWidget* form, const char* name) {
+    return child<QLineEdit>(form, name);
+}
+
+QPushButton* button(QWidget* form, int index) {
+    return form->findChild<QPushButton*>(QStringLiteral("Btn") + QString::number(index));
+}
+
+QStringList fieldTexts(QWidget* form) {
+    return {field(form, "ServerNameTB")->text(), field(form, "PostfachNameTB")->text(),
+            field(form, "PasswortTB")->text()};
+}
+
+void typeAccount(QWidget* form, const QString& server, const QString& mailbox,
+                 const QString& password) {
+    field(form, "ServerNameTB")->setText(server);
+    field(form, "PostfachNameTB")->setText(mailbox);
+    field(form, "PasswortTB")->setText(password);
+}
+
+void storeAccount(const QString& server, int port, const QString& mailbox) {
+    SaveSettingValue(SettingKeys::POP3, server);
+    SaveSettingValue(SettingKeys::PORT, port);
+    SaveSettingValue(SettingKeys::MBOX, mailbox);
+}
+
+} // namespace
+
+class TestLoginForm : public QObject {
+    Q_OBJECT
+
+public:
+    static void initMain() { SettingsSandbox::enter(); }
+
+private slots:
+    void initTestCase() { QVERIFY(SettingsSandbox::isolated()); }
+    void init();
+
+    void controlsAtDesignGeometry_data();
+    void controlsAtDesignGeometry();
+    void fixedDialogWithoutDefaultButton();
+    void tabOrder();
+    void passwordIsMasked();
+    void opensWithStoredAccountAndFocusOnServer();
+    void enterWalksToOkAndThenLogsOn_data();
+    void enterWalksToOkAndThenLogsOn();
+    void otherKeysReachTheField();
+    void okStoresAndLogsOn();
+    void closingWithoutOkChangesNothing_data();
+    void closingWithoutOkChangesNothing();
+    void escapeDoesNotClose();
+    void zusatzinfoExplainsThePort();
+    void reopeningShowsTheStoredAccount();
+
+private:
+    // Opens the dialog as the main window's log-on button does and runs act on it once it is
+    // up and active. Whatever act does, the dialog is closed afterwards, so a failed check
+    // cannot leave the test hanging in the modal loop. False when the dialog never came up.
+    bool runDialog(const std::function<void(QWidget*)>& act);
+
+    std::unique_ptr<Fixture> f_;
+};
+
+void TestLoginForm::init() {
+    SettingsSandbox::clear();
+    f_ = std::make_unique<Fixture>();
+}
+
+bool TestLoginForm::runDialog(const std::function<void(QWidget*)>& act) {
+    bool ran = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        if (!form)
+            return;
+        const auto closeAnyway = qScopeGuard([form] {
+            if (form->isVisible())
+                static_cast<QDialog*>(form)->reject();
+        });
+        if (form->objectName() != QLatin1String("LoginForm") || !QTest::qWaitForWindowActive(form))
+            return;
+        ran = true;
+        act(form);
+    });
+    ShowLoginForm(nullptr, f_->session, f_->prompts, f_->passwords);
+    return ran;
+}
+
+void TestLoginForm::controlsAtDesignGeometry_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("twips");
+
+    const auto row = [](const char* name, const char* caption, int l, int t, int w, int h) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption)
+                            << QRect(l, t, w, h);
+    };
+    row("Label1_0", "POP3-Server", 120, 180, 1575, 315);
+    row("ServerNameTB", "", 1680, 180, 2895, 315);
+    row("Label1_1", "Postfach", 120, 780, 1575, 315);
+    row("PostfachNameTB", "", 1680, 780, 2895, 315);
+    row("Label1_2", "Passwort", 120, 1260, 1575, 315);
+    row("PasswortTB", "", 1680, 1260, 2895, 315);
+    row("Btn0", "&OK", 3480, 1860, 1095, 435);
+    row("Btn1", "&Abbruch", 2280, 1860, 1095, 435);
+    row("Btn2", "&Zusatzinfo", 120, 1860, 1095, 435);
+}
+
+void TestLoginForm::controlsAtDesignGeometry() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+
+    LoginForm form(f_->session, f_->prompts, f_->passwords);
+    auto* widget = form.findChild<QWidget*>(name);
+    QVERIFY2(widget, qPrintable(name));
+    QCOMPARE(widget->parentWidget(), &form);
+    QCOMPARE(widget->geometry(),
+             QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        QCOMPARE(label->text(), caption);
+    if (auto* b = qobject_cast<QPushButton*>(widget))
+        QCOMPARE(b->text(), caption);
+}
+
+void TestLoginForm::fixedDialogWithoutDefaultButton() {
+    LoginForm form(f_->session, f_->prompts, f_->passwords);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Boxfeger: Anmeldungsdaten"));
+    QCOMPARE(form.minimumSize(), QSize(313, 161));
+    QCOMPARE(form.maximumSize(), QSize(313, 161));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(!button(&form, i)->isDefault());
+        QVERIFY(!button(&form, i)->autoDefault());
+    }
+    QCOMPARE(field(&form, "ServerNameTB")->maxLength(), std::numeric_limits<int>::max());
+}
+
+void TestLoginForm::tabOrder() {
+    LoginForm form(f_->session, f_->prompts, f_->passwords);
+    QStringList order;
+    QWidget* w = field(&form, "ServerNameTB");
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != field(&form, "ServerNameTB"));
+    QCOMPARE(order,
+             QStringList({"ServerNameTB", "PostfachNameTB", "PasswortTB", "Btn0", "Btn1", "Btn2"}));
+}
+
+void TestLoginForm::passwordIsMasked() {
+    LoginForm form(f_->session, f_->prompts, f_->passwords);
+    QLineEdit* password = field(&form, "PasswortTB");
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QCOMPARE(field(&form, "ServerNameTB")->echoMode(), QLineEdit::Normal);
+    QStyleOptionFrame option;
+    option.initFrom(password);
+    QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, password),
+             int('*'));
+}
+
+void TestLoginForm::opensWithStoredAccountAndFocusOnServer() {
+    storeAccount(QStringLiteral("pop.example.org"), 3125, QStringLiteral("anna"));
+    f_->secrets.passwords.insert(
+        AccountKey(QStringLiteral("pop.example.org"), 3125, QStringLiteral("anna")),
+        QStringLiteral(" geheim "));
+
+    QStringList shown;
+    QWidget* focus = nullptr;
+    QVERIFY(runDialog([&](QWidget* form) {
+        shown = fieldTexts(form);
+        focus = QApplication::focusWidget();
+        QCOMPARE(focus, field(form, "ServerNameTB"));
+    }));
+    QCOMPARE(shown, QStringList({"pop.example.org:3125", "anna", " geheim "}));
+}
+
+void TestLoginForm::enterWalksToOkAndThenLogsOn_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter);
+}
+
+void TestLoginForm::enterWalksToOkAndThenLogsOn() {
+    QFETCH(int, key);
+    const auto enter = [key] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    };
+
+    bool stillOpenAfterThree = false;
+    bool closedAfterFour = false;
+    QStringList connectsAfterThree;
+    QString storedAfterThree;
+    QVERIFY(runDialog([&](QWidget* form) {
+        typeAccount(form, QStringLiteral("pop.example.org:995"), QStringLiteral("anna"),
+                    QStringLiteral("geheim"));
+        enter();
+        QCOMPARE(QApplication::focusWidget(), field(form, "PostfachNameTB"));
+        enter();
+        QCOMPARE(QApplication::focusWidget(), field(form, "PasswortTB"));
+        enter();
+        QCOMPARE(QApplication::focusWidget(), button(form, 0));
+        // Nothing was typed into the fields by the three presses.
+        QCOMPARE(fieldTexts(form), QStringList({"pop.example.org:995", "anna", "geheim"}));
+        stillOpenAfterThree = form->isVisible();
+        connectsAfterThree = f_->socket.calls;
+        storedAfterThree = GetSettingValue(SettingKeys::POP3, QStringLiteral("<none>"));
+        enter();
+        closedAfterFour = !form->isVisible();
+    }));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(stillOpenAfterThree);
+    QVERIFY(connectsAfterThree.isEmpty());
+    QCOMPARE(storedAfterThree, QStringLiteral("<none>"));
+    QVERIFY(closedAfterFour);
+    QVERIFY(f_->socket.calls.contains(QStringLiteral("connect pop.example.org:995")));
+}
+
+void TestLoginForm::otherKeysReachTheField() {
+    QVERIFY(runDialog([&](QWidget* form) {
+        QLineEdit* server = field(form, "ServerNameTB");
+        server->clear();
+        QTest::keyClicks(server, QStringLiteral("pop:1"));
+        QCOMPARE(server->text(), QStringLiteral("pop:1"));
+        QCOMPARE(QApplication::focusWidget(), server);
+    }));
+}
+
+void TestLoginForm::okStoresAndLogsOn() {
+    bool closed = false;
+    QVERIFY(runDialog([&](QWidget* form) {
+        typeAccount(form, QStringLiteral(" pop.example.org:40000 "), QStringLiteral(" anna "),
+                    QStringLiteral(" geheim "));
+        QTest::mouseClick(button(form, 0), Qt::LeftButton);
+        closed = !form->isVisible();
+    }));
+    QVERIFY(closed);
+
+    const PopSession& pop = f_->session.Record();
+    QCOMPARE(pop.ServerName, QStringLiteral("pop.example.org"));
+    QCOMPARE(pop.ServerPort, 40000);
+    QCOMPARE(pop.MailboxName, QStringLiteral("anna"));
+    QCOMPARE(pop.Password, QStringLiteral(" geheim "));
+    QCOMPARE(pop.Step, 1000);
+    QVERIFY(f_->socket.calls.contains(QStringLiteral("connect pop.example.org:40000")));
+
+    QCOMPARE(GetSettingValue(SettingKeys::POP3, QString()), QStringLiteral("pop.example.org"));
+    QCOMPARE(GetSettingValue(SettingKeys::PORT, QString()), QStringLiteral("40000"));
+    QCOMPARE(GetSettingValue(SettingKeys::MBOX, QString()), QStringLiteral("anna"));
+    QCOMPARE(GetSettingValue(SettingKeys::PASS, QStringLiteral("none")), QStringLiteral("none"));
+    QVERIFY(!SettingsSandbox::fileContents().contains("geheim"));
+    QCOMPARE(f_->secrets.passwords.value(
+                 AccountKey(QStringLiteral("pop.example.org"), 40000, QStringLiteral("anna"))),
+             QStringLiteral(" geheim "));
+}
+
+void TestLoginForm::closingWithoutOkChangesNothing_data() {
+    QTest::addColumn<bool>("byCloseBox");
+    QTest::newRow("Abbruch") << false;
+    QTest::newRow("close box") << true;
+}
+
+void TestLoginForm::closingWithoutOkChangesNothing() {
+    QFETCH(bool, byCloseBox);
+    f_->session.Record().ServerName = QStringLiteral("from the command line");
+
+    bool closed = false;
+    QVERIFY(runDialog([&](QWidget* form) {
+        typeAccount(form, QStringLiteral("pop.example.org:995"), QStringLiteral("anna"),
+                    QStringLiteral("geheim"));
+        if (byCloseBox)
+            form->close();
+        else
+            QTest::mouseClick(button(form, 1), Qt::LeftButton);
+        closed = !form->isVisible();
+    }));
+    QVERIFY(closed);
+    QCOMPARE(f_->session.Record().ServerName, QStringLiteral("from the command line"));
+    QVERIFY(f_->socket.calls.isEmpty());
+    QVERIFY(SettingsSandbox::openStore().allKeys().isEmpty());
+    QVERIFY(f_->secrets.passwords.isEmpty());
+    QVERIFY(f_->secrets.calls.filter(QStringLiteral("write")).isEmpty());
+}
+
+void TestLoginForm::escapeDoesNotClose() {
+    bool openAfterEscape = false;
+    QVERIFY(runDialog([&](QWidget* form) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        openAfterEscape = form->isVisible();
+    }));
+    QVERIFY(openAfterEscape);
+}
+
+void TestLoginForm::zusatzinfoExplainsThePort() {
+    QStringList before;
+    QStringList after;
+    bool open = false;
+    QVERIFY(runDialog([&](QWidget* form) {
+        typeAccount(form, QStringLiteral("pop.example.org"), QStringLiteral("anna"),
+                    QStringLiteral("geheim"));
+        before = fieldTexts(form);
+        QTest::mouseClick(button(form, 2), Qt::LeftButton);
+        // The access key does the same (the button animates its press first).
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::AltModifier);
+        QTRY_COMPARE(f_->prompts.shown.size(), 2);
+        after = fieldTexts(form);
+        open = form->isVisible();
+    }));
+    QVERIFY(open);
+    QCOMPARE(after, before);
+    QVERIFY(SettingsSandbox::openStore().allKeys().isEmpty());
+
+    QCOMPARE(f_->prompts.shown.size(), 2);
+    const FakePrompts::Shown& box = f_->prompts.shown.first();
+    QCOMPARE(box.icon, Prompts::Icon::Information);
+    QCOMPARE(box.buttons, Prompts::Buttons::Ok);
+    const QStringList paragraphs = box.text.split(QStringLiteral("\r\r"));
+    QCOMPARE(paragraphs.size(), 5);
+    QCOMPARE(paragraphs[0], QStringLiteral("Zusatzinfo:"));
+    QCOMPARE(paragraphs[1],
+             QStringLiteral("Normalerweise verläuft die Kommunikation zwischen POP3-Client und "
+                            "Server über den Port 110, auf den das Programm auch "
+                            "standardmäßig eingestellt ist."));
+    QCOMPARE(paragraphs[2],
+             QStringLiteral("Nichtsdestotrotz können Sie Ihr Mailkonto (falls nötig) auch über "
+                            "einen anderen Port ansteuern. Geben Sie direkt nach dem "
+                            "Server-Namen einen Doppelpunkt ein, gefolgt von der zu "
+                            "verwendenden Portnummer."));
+    QCOMPARE(paragraphs[3], QStringLiteral("Hier ein Beispiel für den Port 3125:"));
+    QCOMPARE(paragraphs[4], QStringLiteral("pop3.example.com:3125"));
+    QVERIFY(!box.text.contains(QLatin1Char('\n')));
+}
+
+void TestLoginForm::reopeningShowsTheStoredAccount() {
+    QVERIFY(runDialog([&](QWidget* form) {
+        typeAccount(form, QStringLiteral("pop.example.org:110"), QStringLiteral("anna"),
+                    QStringLiteral("geheim"));
+        QTest::mouseClick(button(form, 0), Qt::LeftButton);
+    }));
+    QVERIFY(runDialog([&](QWidget* form) {
+        typeAccount(form, QStringLiteral("anders:995"), QStringLiteral("bert"),
+                    QStringLiteral("falsch"));
+        QTest::mouseClick(button(form, 1), Qt::LeftButton);
+    }));
+    QStringList shown;
+    QVERIFY(runDialog([&](QWidget* form) { shown = fieldTexts(form); }));
+    QCOMPARE(shown, QStringList({"pop.example.org", "anna", "geheim"}));
+}
+
+QTEST_MAIN(TestLoginForm)
+#include "tst_loginform.moc"

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "support/maildirwriter.h"
+
+#include <QByteArrayList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A private Dovecot POP3 server on 127.0.0.1 for one test (scripts/dovecot-fixture.sh in a
+// fresh temporary folder). The user "anna" (password "geheim") has an empty Maildir that a test
+// fills before its session logs on; "leer" (password "leer") keeps an empty one. The server
+// stops when the object goes.
+//
+//     DovecotServer dovecot;
+//     QVERIFY2(dovecot.start(), qPrintable(dovecot.errorString()));
+//     dovecot.fill({MaildirWriter::sampleMessage("eins@test", "Erste")});
+//     ... log on to dovecot.host() : dovecot.port() as dovecot.user() / dovecot.password() ...
+//     QCOMPARE(dovecot.mailbox().messageIds(), QStringList{...});
+class DovecotServer {
+public:
+    DovecotServer();
+    ~DovecotServer();
+    DovecotServer(const DovecotServer&) = delete;
+    DovecotServer& operator=(const DovecotServer&) = delete;
+
+    // Starts the server and returns once it greets (within a bounded wait); false with
+    // errorString() on failure.
+    bool start();
+    void stop();
+    bool isRunning() const { return port_ != 0; }
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    quint16 port() const { return port_; }
+    QString user() const { return QStringLiteral("anna"); }
+    QString password() const { return QStringLiteral("geheim"); }
+    QString emptyUser() const { return QStringLiteral("leer"); }
+    QString emptyUserPassword() const { return QStringLiteral("leer"); }
+
+    QString maildir(const QString& user = QStringLiteral("anna")) const;
+    // Writes into and inspects the Maildir of the user.
+    MaildirWriter mailbox(const QString& user = QStringLiteral("anna")) const;
+    // Adds the messages, in this order, to the Maildir of "anna"; do it before the session
+    // logs on, as a server reads the mailbox once per session. False with errorString() if a
+    // message could not be written.
+    bool fill(const QByteArrayList& messages);
+
+    // How long the last start took, in milliseconds.
+    qint64 startMilliseconds() const { return startMs_; }
+    // Dovecot's log so far, for the failure message of a test.
+    QString log() const;
+    QString errorString() const { return error_; }
+
+private:
+    bool runFixture(const QString& command, QString* output);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    quint16 port_ = 0;
+    qint64 startMs_ = 0;
+    QString error_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "support/sessionrig.h"
+
+#include <QList>
+#include <QString>
+
+// A small POP3 mailbox that answers the client's commands as a server does, for sessions on a
+// FakeSocket. DELE marks a message; QUIT removes the marked ones and renumbers the rest.
+struct FakeMailbox {
+    struct Message {
+        int size;
+        QString header; // header lines, each ending in CR LF
+        QString body;   // body lines, each ending in CR LF
+    };
+
+    QList<Message> messages;
+    QList<int> deleted; // numbers marked by DELE in the current connection
+    QString greeting = QStringLiteral("+OK Dovecot ready.\r\n");
+
+    QString reply(const QString& command);
+};
+
+// Logs on (ConnectSession) and lets the mailbox answer every command until the client stops
+// sending. The reply with the number splitReply (0 is the greeting) arrives in two chunks,
+// split at splitAt.
+void Converse(SessionRig& rig, FakeMailbox& box, int splitReply = -1, int splitAt = 0);
+
+// Answers the commands the client has sent since `answered`, and those that follow, until it
+// stops sending; returns the new count of answered commands.
+qsizetype AnswerAll(SessionRig& rig, FakeMailbox& box, qsizetype answered);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+// The server's side of a POP3 conversation, step by step, as ScriptedPop3Server plays it.
+// Scripts read like transcripts and are joined from small pieces:
+//
+//     Pop3Script::greeting() + Pop3Script::logOn("anna", "geheim") + Pop3Script::quit()
+//
+// Lines the client must send are given with their CR LF; data is raw bytes (Latin-1).
+class Pop3Script {
+public:
+    struct Step {
+        enum class Kind {
+            Accept, // take the next client connection
+            Send,   // write the bytes and flush them
+            Expect, // the client's next line must be exactly these bytes
+            Pause,  // wait ms milliseconds (client lines arriving meanwhile are kept for later)
+            Stall,  // stay silent until the client closes the connection
+            Drop,   // close the connection (after the bytes already sent)
+        };
+        Kind kind;
+        QByteArray data;
+        int ms = 0;
+    };
+
+    // One message of a list walk: its size as LIST reports it and its header lines.
+    struct Message {
+        qint64 size;
+        QByteArray header;
+    };
+
+    // The gap between the chunks of a split reply: long enough for the client to read each
+    // chunk on its own.
+    static constexpr int ChunkGapMs = 30;
+
+    Pop3Script& accept();
+    Pop3Script& send(const QByteArray& data);
+    // Sends the reply in chunks that start at the given byte positions (ascending, inside the
+    // reply), with a flush and a pause of gapMs between them.
+    Pop3Script& reply(const QByteArray& data, const QList<int>& splitAt = {},
+                      int gapMs = ChunkGapMs);
+    Pop3Script& expect(const QByteArray& line);
+    Pop3Script& pause(int ms);
+    Pop3Script& stall();
+    Pop3Script& drop();
+    Pop3Script& then(const Pop3Script& more);
+
+    // The usual pieces.
+    static QByteArray defaultGreeting() { return "+OK POP3 server ready\r\n"; }
+    // Accepts the next connection and greets.
+    static Pop3Script greeting(const QByteArray& text = defaultGreeting());
+    // USER and PASS, both accepted.
+    static Pop3Script logOn(const QByteArray& user, const QByteArray& password);
+    // LIST n and TOP n 0 for every message in turn, then "-ERR" for LIST n+1.
+    static Pop3Script listWalk(const QList<Message>& messages);
+    static Pop3Script dele(int number);
+    static Pop3Script noop();
+    // QUIT, accepted, then the server closes the connection.
+    static Pop3Script quit(const QByteArray& reply = "+OK Logging out.\r\n");
+
+    // The multi-line reply to "TOP n 0" for the header: the lines with CR LF (LF alone is
+    // widened), leading dots doubled, the empty line and the final dot line.
+    static QByteArray topReply(const QByteArray& header);
+    static QByteArray listReply(int number, qint64 size);
+    static QByteArray listEndReply(int number);
+
+    const QList<Step>& steps() const { return steps_; }
+    // Mistakes in building the script (such as a split position outside the reply); the
+    // server reports them among its errors.
+    const QStringList& problems() const { return problems_; }
+
+private:
+    QList<Step> steps_;
+    QStringList problems_;
+};
+
+Pop3Script operator+(Pop3Script first, const Pop3Script& second);
