@@ -58,6 +58,10 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     , list_(new MessageList(this))
     , passwords_(std::make_unique<PasswordKeeper>(*services.secrets, *log_)) {
     setObjectName(QStringLiteral("Form1"));
+    // The design geometry was laid out for an 8-point interface font.
+    QFont designFont = font();
+    designFont.setPointSize(8);
+    setFont(designFont);
     services_.socket->setParent(this);
     services_.socket->setObjectName(QStringLiteral("Pop3Sock"));
     createControls();
@@ -124,8 +128,7 @@ void Form1::createControls() {
     label1_ = new QLabel(QStringLiteral("Time out (min)"), frame6_);
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->setGeometry(TwipsRect(1380, 0, 1215, 315));
-    label1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label1_->setIndent(4);
+    label1_->setAlignment(Qt::AlignCenter);
 
     timeOutLst_ = new QComboBox(frame6_);
     timeOutLst_->setObjectName(QStringLiteral("TimeOutLST"));

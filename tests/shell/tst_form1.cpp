@@ -1,4 +1,7 @@
 #include "list/messagelist.h"
+#include "list/messagelistview.h"
+#include "list/messageselection.h"
+#include "session/bodyform.h"
 #include "session/protocollog.h"
 #include "session/session.h"
 #include "support/form1fixture.h"
@@ -30,6 +33,12 @@ private slots:
     void tabOrder();
     void statusBarPanels();
     void deleteButtonAsksFirst();
+    void secondDeletionWaitsForTheFirst();
+    void selectionButtons_data();
+    void selectionButtons();
+    void previewGuards_data();
+    void previewGuards();
+    void previewWindow();
     void endButtonClosesWithoutQuit();
     void hangUpQuestionAtShutdown_data();
     void hangUpQuestionAtShutdown();
@@ -197,6 +206,142 @@ void TestForm1::deleteButtonAsksFirst() {
     QCOMPARE(f.prompts.shown[0].icon, Prompts::Icon::Question);
     QCOMPARE(f.prompts.shown[0].buttons, Prompts::Buttons::YesNo);
     QVERIFY(f.socket->sent.isEmpty());
+}
+
+void TestForm1::secondDeletionWaitsForTheFirst() {
+    Form1Fixture f;
+    f.window->Load();
+    f.window->button(1)->setEnabled(true); // a pass or the listing after it runs
+    QTest::mouseClick(f.window->button(1), Qt::LeftButton);
+    QCOMPARE(f.prompts.shown.size(), 1);
+    QCOMPARE(f.prompts.shown[0].text,
+             QStringLiteral("Bitte warten Sie, bis die Liste komplett eingelesen wurde ..."));
+    QCOMPARE(f.prompts.shown[0].icon, Prompts::Icon::Information);
+    QVERIFY(f.socket->sent.isEmpty());
+}
+
+namespace {
+
+void addRows(MessageList& list, int count) {
+    for (int n = 1; n <= count; ++n)
+        list.AddRow(n, QString::number(n));
+}
+
+QString selectedAndMarked(Form1& w) {
+    QString state;
+    MessageSelection& selection = *w.messageListView().selection();
+    for (int i = 1; i <= w.messageList().Count(); ++i)
+        state += QString(selection.IsSelected(i) ? QLatin1Char('s') : QLatin1Char('-')) +
+                 QString(w.messageList().IsChecked(i) ? QLatin1Char('x') : QLatin1Char('-')) +
+                 QLatin1Char(' ');
+    return state.trimmed();
+}
+
+} // namespace
+
+void TestForm1::selectionButtons_data() {
+    QTest::addColumn<QList<int>>("buttons");
+    QTest::addColumn<QString>("state");
+
+    QTest::newRow("none") << QList<int>{} << "s- -- s-";
+    QTest::newRow("clear selection") << QList<int>{2} << "-- -- --";
+    QTest::newRow("select all") << QList<int>{3} << "s- s- s-";
+    QTest::newRow("invert") << QList<int>{4} << "-- s- --";
+    QTest::newRow("mark selected") << QList<int>{5} << "sx -- sx";
+    QTest::newRow("mark all, clear marks") << QList<int>{3, 5, 6} << "s- s- s-";
+}
+
+void TestForm1::selectionButtons() {
+    QFETCH(QList<int>, buttons);
+    QFETCH(QString, state);
+
+    Form1Fixture f;
+    f.window->Load();
+    addRows(f.window->messageList(), 3);
+    MessageSelection& selection = *f.window->messageListView().selection();
+    selection.SetSelected(1, true);
+    selection.SetSelected(3, true);
+    for (const int index : buttons)
+        QTest::mouseClick(f.window->button(index), Qt::LeftButton);
+    QCOMPARE(selectedAndMarked(*f.window), state);
+}
+
+void TestForm1::previewGuards_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("listComplete");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("sent");
+
+    QTest::newRow("empty list") << 0 << false << true << QString() << QString();
+    QTest::newRow("nothing selected") << 3 << false << true << QString() << QString();
+    QTest::newRow("list still loading")
+        << 3 << true << false << "Bitte warten Sie, bis die Liste komplett eingelesen wurde ..."
+        << QString();
+    QTest::newRow("previewed") << 3 << true << true << QString() << "TOP 2 200\r\n";
+}
+
+void TestForm1::previewGuards() {
+    QFETCH(int, rows);
+    QFETCH(bool, select);
+    QFETCH(bool, listComplete);
+    QFETCH(QString, notice);
+    QFETCH(QString, sent);
+
+    Form1Fixture f;
+    f.window->Load();
+    f.window->session().ConnectSession();
+    f.socket->sent.clear();
+    addRows(f.window->messageList(), rows);
+    MessageListView& view = f.window->messageListView();
+    if (rows > 0) {
+        view.setCurrentIndex(f.window->messageList().index(1, 0));
+        if (!select)
+            view.selectionModel()->clearSelection();
+    }
+    f.window->session().Record().ListComplete = listComplete;
+    emit view.rowDoubleClicked();
+
+    QCOMPARE(f.prompts.lastText(), notice);
+    QCOMPARE(f.socket->sentText(), sent);
+}
+
+void TestForm1::previewWindow() {
+    Form1Fixture f;
+    f.window->Load();
+    PopSession& pop = f.window->session().Record();
+    pop.ServerName = QStringLiteral("mailhost");
+    pop.MailboxName = QStringLiteral("anna");
+    f.window->session().ConnectSession();
+    addRows(f.window->messageList(), 9);
+    pop.ListComplete = true;
+    f.window->messageListView().setCurrentIndex(f.window->messageList().index(6, 0));
+    emit f.window->messageListView().rowDoubleClicked();
+    QCOMPARE(f.socket->sent.last(), QStringLiteral("TOP 7 200\r\n"));
+
+    const QString reply = QStringLiteral("+OK\r\nSubject: <b>x</b>\r\n\r\n..dot\r\n.\r\n");
+    f.socket->inject(reply);
+    QPointer<BodyForm> form = f.window->bodyForm();
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    QVERIFY(!form->isModal());
+    QCOMPARE(
+        form->windowTitle(),
+        QStringLiteral("Boxfeger - MAILHOST für ANNA, erste (max.) 200 Zeilen der Nachricht 7"));
+    QString shown = reply;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(form->bodyText(), shown);
+    auto* text = form->findChild<QPlainTextEdit*>(QStringLiteral("BodyText"));
+    QVERIFY(text->isReadOnly());
+
+    // A second preview reuses the open window.
+    emit f.window->messageListView().rowDoubleClicked();
+    f.socket->inject(QStringLiteral("+OK\r\nSubject: y\r\n\r\n.\r\n"));
+    QCOMPARE(f.window->bodyForm(), form.data());
+    QCOMPARE(form->bodyText(), QStringLiteral("+OK\nSubject: y\n\n.\n"));
+
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTRY_VERIFY(form.isNull()); // closed and discarded
 }
 
 void TestForm1::endButtonClosesWithoutQuit() {
