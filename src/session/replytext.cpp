@@ -1,22 +1,10 @@
 #include "session/replytext.h"
 
+#include "util/blanks.h"
+
 #include <QStringList>
 
 #include <limits>
-
-namespace {
-
-QString TrimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
 
 bool IsOkReply(const QString& text) {
     return TrimBlanks(text).startsWith(QLatin1String("+OK"));

@@ -5,6 +5,7 @@
 #include "session/replytext.h"
 #include "session/session.h"
 #include "session/sessionwindow.h"
+#include "util/blanks.h"
 #include "util/kvsammlung2divfu.h"
 
 #include <QStringList>
@@ -216,12 +217,7 @@ void StepMachine::TakeHeaderField(const QString& line, const QString& fieldName,
     const QString prefix = fieldName + QStringLiteral(": ");
     if (!line.startsWith(prefix, Qt::CaseInsensitive))
         return;
-    QString value = line.mid(prefix.size());
-    // Only blanks are trimmed; a tab stays part of the value.
-    while (value.startsWith(QLatin1Char(' ')))
-        value.remove(0, 1);
-    while (value.endsWith(QLatin1Char(' ')))
-        value.chop(1);
+    QString value = TrimBlanks(line.mid(prefix.size()));
     if (subItem == 1 || subItem == 2)
         value = ExtractAddress(value);
     list_.SetSubItem(pop_.MessageIndex, subItem, value);

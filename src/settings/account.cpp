@@ -5,6 +5,7 @@
 #include "settings/passwordscrambler.h"
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
+#include "util/blanks.h"
 #include "util/kvsammlung.h"
 #include "util/numerictext.h"
 
@@ -20,17 +21,6 @@ namespace {
 int PortOf(const QString& text) {
     return KVSAMMLUNG::InRangeOr(RoundHalfEven(NumericValue(text)), 1, HighestPort,
                                  DefaultPop3Port);
-}
-
-// Only spaces count as blanks here; a tab typed into a field stays.
-QString TrimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 } // namespace

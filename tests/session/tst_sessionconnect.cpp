@@ -1,32 +1,10 @@
-#include "list/messagelist.h"
-#include "session/protocollog.h"
-#include "session/session.h"
-#include "support/fakeinternet.h"
-#include "support/fakeprompts.h"
-#include "support/fakesessionwindow.h"
-#include "support/fakesocket.h"
+#include "support/sessionrig.h"
 
 #include <QTest>
 
 namespace {
 
-// A session on fakes, with the account mailhost / anna.
-struct Rig {
-    Rig()
-        : session(socket, window, list, log, prompts, internet) {
-        session.Record().ServerName = QStringLiteral("mailhost");
-        session.Record().ServerPort = 110;
-        session.Record().MailboxName = QStringLiteral("anna");
-        session.Record().Password = QStringLiteral("geheim");
-    }
-    FakeSocket socket;
-    FakeSessionWindow window;
-    MessageList list;
-    ProtocolLog log;
-    FakePrompts prompts;
-    FakeInternet internet;
-    Session session;
-};
+using Rig = SessionRig;
 
 const QString separator = QString(90, QLatin1Char('_')) + QStringLiteral("\r\n");
 
