@@ -3,6 +3,7 @@
 #include "list/messageselection.h"
 #include "session/bodyform.h"
 #include "session/protocollog.h"
+#include "session/protocollogview.h"
 #include "session/session.h"
 #include "support/form1fixture.h"
 #include "support/settingssandbox.h"
@@ -418,8 +419,9 @@ void TestForm1::logViewShowsPlainTextInColour() {
     f.window->session().ConnectSession();
     f.socket->inject(QStringLiteral("+OK <b>bold</b> <img src=x>\r\n"));
 
-    auto* t = f.window->findChild<QPlainTextEdit*>(QStringLiteral("T"));
+    auto* t = f.window->findChild<ProtocolLogView*>(QStringLiteral("T"));
     QVERIFY(t->isReadOnly());
+    QTRY_VERIFY(t->toPlainText().contains(QStringLiteral("RECEIVED"))); // shown in a batch
     const QString shown = t->toPlainText();
     QVERIFY(shown.contains(QStringLiteral("<-- RECEIVED: +OK <b>bold</b> <img src=x>")));
 
@@ -435,7 +437,8 @@ void TestForm1::logViewFollowsACut() {
     for (int i = 0; i < 12; ++i)
         log.LogInfo(QString(5000, QLatin1Char('a' + i)));
 
-    auto* t = f.window->findChild<QPlainTextEdit*>(QStringLiteral("T"));
+    auto* t = f.window->findChild<ProtocolLogView*>(QStringLiteral("T"));
+    t->flush();
     QString expected = log.text();
     expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QVERIFY(log.text().startsWith(QStringLiteral("[Protokoll auf ca. 50 KB gekürzt ...]")));
