@@ -1,0 +1,775 @@
+// The whole session over real TCP on loopback, against the scripted POP3 server: replies split
+// by the network, connections that fail, stall or are closed by the server, deletion passes
+// over two connections and previews. The reply time-out is driven by calling Tick() directly,
+// so no test waits for the clock.
+
+#include "list/messagelist.h"
+#include "session/protocollog.h"
+#include "session/session.h"
+#include "session/tcppop3socket.h"
+#include "support/fakeinternet.h"
+#include "support/fakeprompts.h"
+#include "support/fakesessionwindow.h"
+#include "support/scriptedpop3server.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <algorithm>
+#include <utility>
+
+Q_DECLARE_METATYPE(Pop3Script)
+
+namespace {
+
+const QString loopback = QStringLiteral("127.0.0.1");
+const QString received = QStringLiteral("<-- RECEIVED: ");
+const QString separator = QString(90, QLatin1Char('_')) + QStringLiteral("\r\n");
+const QString serverClosedText = QStringLiteral(
+    "Der POP3-Server hat die Verbindung beendet, bevor seine Antwort vollständig war.");
+const QString endOfListInfo =
+    QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN Fehler!)");
+
+// A session on a real socket, with the account anna / geheim on 127.0.0.1 and the time-out
+// entry "2" (120 seconds) selected, as at a first start.
+struct TcpSessionRig {
+    explicit TcpSessionRig(const QString& host, int port)
+        : session(socket, window, list, log, prompts, internet) {
+        PopSession& pop = session.Record();
+        pop.ServerName = host;
+        pop.ServerPort = port;
+        pop.MailboxName = QStringLiteral("anna");
+        pop.Password = QStringLiteral("geheim");
+        window.setTimeOutEntries({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                  QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                                  QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")});
+        window.selectTimeOutEntry(1);
+        session.Timeout().ResetTickBar();
+    }
+    explicit TcpSessionRig(const ScriptedPop3Server& server)
+        : TcpSessionRig(loopback, server.port()) {}
+
+    // Logs on and waits until the list has been read without an error.
+    bool readList() {
+        session.ConnectSession();
+        return QTest::qWaitFor([this] { return session.Record().ListComplete; }) &&
+               prompts.shown.isEmpty();
+    }
+
+    // One row of the list as "text|sub1|...|sub8|checked".
+    QString row(int position) const {
+        QStringList cells{list.RowText(position)};
+        for (int k = 1; k <= 8; ++k)
+            cells << list.SubItem(position, k);
+        cells << (list.IsChecked(position) ? QStringLiteral("x") : QString());
+        return cells.join(QLatin1Char('|'));
+    }
+    QStringList rows() const {
+        QStringList all;
+        for (int i = 1; i <= list.Count(); ++i)
+            all << row(i);
+        return all;
+    }
+
+    // The chunks as the log received them: the blue text cut at each received-data prefix.
+    QStringList loggedChunks() const {
+        QString blue;
+        int at = 0;
+        for (const ProtocolLog::Run& run : log.runs()) {
+            if (run.colour == ProtocolLog::blue())
+                blue += log.text().mid(at, run.length);
+            at += run.length;
+        }
+        QStringList chunks = blue.split(received);
+        if (!chunks.isEmpty() && chunks.first().isEmpty())
+            chunks.removeFirst();
+        return chunks;
+    }
+
+    int infoCount(const QString& text) const {
+        return int(
+            log.text().count(QStringLiteral("     [ ") + text + QStringLiteral(" ]\r\n\r\n")));
+    }
+
+    bool expectAbortState() {
+        return window.status == QStringLiteral(" Abbruch wegen Fehler") &&
+               window.buttonEnabled.value(0) && !window.buttonEnabled.value(1) &&
+               session.Record().ListComplete && !session.ConnectionOpen() &&
+               !session.Timeout().Running();
+    }
+
+    TcpPop3Socket socket;
+    FakeSessionWindow window;
+    MessageList list;
+    ProtocolLog log;
+    FakePrompts prompts;
+    FakeInternet internet;
+    Session session;
+};
+
+// Each text with CR LF appended, as the client sends its lines.
+QStringList lines(std::initializer_list<const char*> texts) {
+    QStringList all;
+    for (const char* text : texts)
+        all << QString::fromLatin1(text) + QStringLiteral("\r\n");
+    return all;
+}
+
+// Split positions for one reply: a negative cut counts from the end; cuts outside the reply
+// are left out.
+QList<int> cutsIn(const QByteArray& reply, const QList<int>& cuts) {
+    QList<int> positions;
+    for (const int cut : cuts) {
+        const int at = cut < 0 ? int(reply.size()) + cut : cut;
+        if (at > 0 && at < reply.size() && !positions.contains(at))
+            positions << at;
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+QStringList pieces(const QByteArray& reply, const QList<int>& positions) {
+    QStringList all;
+    int from = 0;
+    for (const int at : positions) {
+        all << QString::fromLatin1(reply.mid(from, at - from));
+        from = at;
+    }
+    all << QString::fromLatin1(reply.mid(from));
+    return all;
+}
+
+// An expected log text with the server's port filled in where it says <port>.
+QString withPort(QString text, quint16 port) {
+    return text.replace(QStringLiteral("<port>"), QString::number(port));
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+quint16 unusedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// The full conversation of reading a mailbox: each client line (none for the greeting) and
+// the server's reply to it.
+QList<std::pair<QByteArray, QByteArray>>
+listConversation(const QList<Pop3Script::Message>& messages) {
+    QList<std::pair<QByteArray, QByteArray>> talk{
+        {QByteArray(), Pop3Script::defaultGreeting()},
+        {"USER anna\r\n", "+OK\r\n"},
+        {"PASS geheim\r\n", "+OK Logged in.\r\n"},
+    };
+    int number = 0;
+    for (const Pop3Script::Message& message : messages) {
+        const QByteArray n = QByteArray::number(++number);
+        talk.append({"LIST " + n + "\r\n", Pop3Script::listReply(number, message.size)});
+        talk.append({"TOP " + n + " 0\r\n", Pop3Script::topReply(message.header)});
+    }
+    talk.append(
+        {"LIST " + QByteArray::number(number + 1) + "\r\n", Pop3Script::listEndReply(number + 1)});
+    return talk;
+}
+
+const QList<Pop3Script::Message> threeMessages{
+    {1234, "From: \"Anna A.\" <anna@example.org>\r\nTo: bert@example.org\r\n"
+           "Subject: Gr\xfc\xdf"
+           "e aus K\xf6ln\r\nDate: Mon, 7 Dec 2026 10:00:00 +0100\r\n"},
+    {70000, "From: carl@example.org\r\nTo: a@example.org, b@example.org\r\nSubject: Zweite\r\n"},
+    {5, "FROM: Nur ein Name\r\n"},
+};
+
+// Message 2 is the largest, message 1 the smallest.
+const QList<Pop3Script::Message> numberedBySize{
+    {100, "Subject: Eins\r\n"}, {300, "Subject: Zwei\r\n"}, {200, "Subject: Drei\r\n"}};
+
+} // namespace
+
+class TestSessionScripted : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connectLogsSeparatorConnectLineAndGreeting();
+    void connectFailsAtOnce_data();
+    void connectFailsAtOnce();
+    void splitRepliesGiveTheSameList_data();
+    void splitRepliesGiveTheSameList();
+    void headerInChunksIsParsedOnce_data();
+    void headerInChunksIsParsedOnce();
+    void stallMidReplyTimesOut_data();
+    void stallMidReplyTimesOut();
+    void serverClosesWhileAReplyIsAwaited_data();
+    void serverClosesWhileAReplyIsAwaited();
+    void serverClosesWhileResting_data();
+    void serverClosesWhileResting();
+    void refusedLogOnStep_data();
+    void refusedLogOnStep();
+    void failedDeletionPass_data();
+    void failedDeletionPass();
+    void deletionPassLogsOnAgain();
+    void preview_data();
+    void preview();
+    void largePreviewAsTheNetworkSplitsIt();
+    void unsolicitedDataWhileResting_data();
+    void unsolicitedDataWhileResting();
+};
+
+void TestSessionScripted::connectLogsSeparatorConnectLineAndGreeting() {
+    ScriptedPop3Server server;
+    server.greeting().expect("USER anna\r\n").stall();
+    TcpSessionRig rig(server);
+
+    rig.session.ConnectSession();
+    QTRY_COMPARE(server.received(), lines({"USER anna"}));
+
+    const QString connectLine = QStringLiteral("--> Connecting to 127.0.0.1, Port ") +
+                                QString::number(server.port()) + QStringLiteral("\r\n\r\n");
+    const QString greeting = received + QStringLiteral("+OK POP3 server ready\r\n");
+    const QString info = QStringLiteral("     [ Verbindung zum Server steht ]\r\n\r\n");
+    const QString user = QStringLiteral("--> SEND(1001): USER anna\r\n");
+    QCOMPARE(rig.log.text(), separator + connectLine + greeting + info + user);
+    const QList<std::pair<qsizetype, QColor>> expectedRuns{{separator.size(), ProtocolLog::black()},
+                                                           {connectLine.size(), ProtocolLog::red()},
+                                                           {greeting.size(), ProtocolLog::blue()},
+                                                           {info.size(), ProtocolLog::black()},
+                                                           {user.size(), ProtocolLog::red()}};
+    QList<std::pair<qsizetype, QColor>> runs;
+    for (const ProtocolLog::Run& run : rig.log.runs())
+        runs.append({run.length, run.colour});
+    QCOMPARE(runs, expectedRuns);
+    QCOMPARE(rig.session.Record().Step, 1001);
+    QVERIFY(rig.session.Timeout().Running());
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::connectFailsAtOnce_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("nothing listening") << loopback << int(unusedPort());
+    QTest::newRow("empty server name") << QString() << 110;
+}
+
+void TestSessionScripted::connectFailsAtOnce() {
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    TcpSessionRig rig(host, port);
+
+    rig.session.ConnectSession();
+    QVERIFY(rig.prompts.shown.isEmpty()); // reported from the event loop, after the log lines
+    // Nothing drives the reply timer here: only the failure itself can end the session.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.shown.size(), 1, 3000);
+
+    const FakePrompts::Shown& box = rig.prompts.shown.first();
+    QCOMPARE(box.icon, Prompts::Icon::Error);
+    const QString naming = QStringLiteral("Keine Verbindung zum POP3-Server \"") + host +
+                           QStringLiteral("\", Port ") + QString::number(port) +
+                           QStringLiteral(":\r");
+    QVERIFY2(box.text.startsWith(naming), qPrintable(box.text));
+    QVERIFY(box.text.size() > naming.size()); // and the reason
+    QVERIFY(rig.expectAbortState());
+    QCOMPARE(rig.session.Record().WaitSeconds, 0);
+    QCOMPARE(rig.log.text(), separator + QStringLiteral("--> Connecting to ") + host +
+                                 QStringLiteral(", Port ") + QString::number(port) +
+                                 QStringLiteral("\r\n\r\n"));
+
+    // The next log-on, to a server that answers, starts afresh.
+    ScriptedPop3Server server;
+    server.greeting().expect("USER anna\r\n").stall();
+    rig.session.Record().ServerName = loopback;
+    rig.session.Record().ServerPort = server.port();
+    rig.session.ConnectSession();
+    QTRY_COMPARE(server.received(), lines({"USER anna"}));
+    QCOMPARE(rig.prompts.shown.size(), 1);
+    QCOMPARE(rig.window.buttonEnabled.value(0), false);
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::splitRepliesGiveTheSameList_data() {
+    QTest::addColumn<QList<int>>("cuts");
+    QTest::newRow("unsplit") << QList<int>{};
+    QTest::newRow("after the first byte") << QList<int>{1};
+    QTest::newRow("inside the status") << QList<int>{2};
+    QTest::newRow("inside the final CR LF, between .CR and LF") << QList<int>{-1};
+    QTest::newRow("before the final dot line") << QList<int>{-3};
+    QTest::newRow("several pieces") << QList<int>{1, 3, -3, -1};
+}
+
+void TestSessionScripted::splitRepliesGiveTheSameList() {
+    QFETCH(QList<int>, cuts);
+    Pop3Script script;
+    script.accept();
+    QStringList commands;
+    QStringList chunks;
+    for (const auto& [command, reply] : listConversation(threeMessages)) {
+        if (!command.isEmpty()) {
+            script.expect(command);
+            commands << QString::fromLatin1(command);
+        }
+        script.reply(reply, cutsIn(reply, cuts));
+        chunks << pieces(reply, cutsIn(reply, cuts));
+    }
+    ScriptedPop3Server server;
+    server.play(script.stall());
+    TcpSessionRig rig(server);
+
+    QVERIFY(rig.readList());
+
+    QCOMPARE(rig.rows(), QStringList({"1|anna@example.org|bert@example.org|Grüße aus Köln|Mon, 7 "
+                                      "Dec 2026 10:00:00 +0100|1234||00000001|000004D2|",
+                                      "2|carl@example.org|a@example.org,|Zweite||70000||00000002|"
+                                      "00011170|",
+                                      "3|Nur ein Name||||5||00000003|00000005|"}));
+    QCOMPARE(server.received(), commands);
+    QCOMPARE(rig.loggedChunks(), chunks);
+    QCOMPARE(rig.session.Record().Step, 1003);
+    QCOMPARE(rig.window.status, QStringLiteral(" Konto komplett eingelesen"));
+    QCOMPARE(rig.window.buttonEnabled.value(1), true);
+    QVERIFY(!rig.session.Timeout().Running());
+    QVERIFY(rig.session.ConnectionOpen());
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::headerInChunksIsParsedOnce_data() {
+    QTest::addColumn<QList<int>>("cuts");
+    QTest::addColumn<int>("infoLines");
+    // "+OK\r\nSubject: Hallo Welt\r\nFrom: x@y.de\r\n\r\n.\r\n"
+    QTest::newRow("three chunks after the status line") << QList<int>{12, -3} << 3;
+    // A chunk without a whole status line is only logged.
+    QTest::newRow("status line split") << QList<int>{2, -3} << 2;
+}
+
+void TestSessionScripted::headerInChunksIsParsedOnce() {
+    QFETCH(QList<int>, cuts);
+    QFETCH(int, infoLines);
+    const QByteArray top = Pop3Script::topReply("Subject: Hallo Welt\r\nFrom: x@y.de\r\n");
+    constexpr int gapMs = 300; // room to look at the list before the last chunk comes
+    ScriptedPop3Server server;
+    server.greeting()
+        .logOn("anna", "geheim")
+        .expect("LIST 1\r\n")
+        .reply(Pop3Script::listReply(1, 42))
+        .expect("TOP 1 0\r\n")
+        .reply(top, cutsIn(top, cuts), gapMs)
+        .expect("LIST 2\r\n")
+        .reply(Pop3Script::listEndReply(2))
+        .stall();
+    TcpSessionRig rig(server);
+    const QString info = QStringLiteral("Kopf der Nachricht 1 eingelesen");
+
+    rig.session.ConnectSession();
+    QTRY_COMPARE(rig.infoCount(info), infoLines - 1);
+    QCOMPARE(rig.list.SubItem(1, 3), QString());
+    QVERIFY(!server.received().contains(QStringLiteral("LIST 2\r\n")));
+    QVERIFY(rig.session.Timeout().Running());
+
+    QTRY_VERIFY(rig.session.Record().ListComplete);
+    QCOMPARE(rig.infoCount(info), infoLines);
+    QCOMPARE(rig.loggedChunks().mid(4, 3), pieces(top, cutsIn(top, cuts)));
+    QCOMPARE(rig.rows(), QStringList({"1|x@y.de||Hallo Welt||42||00000001|0000002A|"}));
+    QVERIFY(rig.prompts.shown.isEmpty());
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::stallMidReplyTimesOut_data() {
+    QTest::addColumn<Pop3Script>("untilStall");
+    QTest::addColumn<QByteArray>("partial");
+    QTest::newRow("inside the header") << Pop3Script()
+                                              .expect("LIST 1\r\n")
+                                              .reply(Pop3Script::listReply(1, 42))
+                                              .expect("TOP 1 0\r\n")
+                                       << QByteArray("+OK\r\nSubject: halb");
+    QTest::newRow("inside a LIST line")
+        << Pop3Script().expect("LIST 1\r\n") << QByteArray("+OK 1 4");
+}
+
+void TestSessionScripted::stallMidReplyTimesOut() {
+    QFETCH(Pop3Script, untilStall);
+    QFETCH(QByteArray, partial);
+    ScriptedPop3Server server;
+    server.greeting().logOn("anna", "geheim").play(untilStall);
+    // The pause leaves time to count down part of the wait before the first bytes come.
+    server.pause(500).send(partial).stall();
+    QSignalSpy serverSawClose(&server, &ScriptedPop3Server::clientClosed);
+    TcpSessionRig rig(server);
+
+    rig.session.ConnectSession();
+    const QString awaited = QString::fromLatin1(untilStall.steps().last().data);
+    QTRY_VERIFY(server.received().contains(awaited));
+    for (int i = 0; i < 100; ++i)
+        rig.session.Timeout().Tick();
+    QCOMPARE(rig.session.Record().WaitSeconds, 100);
+    QTRY_VERIFY(rig.log.text().contains(received + QString::fromLatin1(partial)));
+    // The bytes that came start the count again: the rest of the reply gets the whole limit.
+    QCOMPARE(rig.session.Record().WaitSeconds, 0);
+    QVERIFY(rig.session.Timeout().Running());
+    for (int i = 0; i < 119; ++i)
+        rig.session.Timeout().Tick();
+    QVERIFY(rig.prompts.shown.isEmpty());
+    rig.session.Timeout().Tick();
+
+    QCOMPARE(rig.prompts.shown.size(), 1);
+    QCOMPARE(rig.prompts.lastText(), QStringLiteral("Keine Antwort seit 2 Minute(n). Die "
+                                                    "Verbindung wird daher abgebrochen."));
+    QVERIFY(rig.expectAbortState());
+    QVERIFY(serverSawClose.wait()); // the abort closed the socket; nothing else was sent
+    QCOMPARE(server.received().last(), awaited);
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::serverClosesWhileAReplyIsAwaited_data() {
+    QTest::addColumn<Pop3Script>("conversation");
+    QTest::addColumn<QString>("logEnd");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("before the greeting")
+        << Pop3Script().accept().drop() << QStringLiteral("Port <port>\r\n\r\n") << 0;
+    QTest::newRow("in the middle of the header")
+        << (Pop3Script::greeting() + Pop3Script::logOn("anna", "geheim"))
+               .expect("LIST 1\r\n")
+               .reply(Pop3Script::listReply(1, 42))
+               .expect("TOP 1 0\r\n")
+               .send("+OK\r\nSubject: halb")
+               .drop()
+        << received + QStringLiteral("+OK\r\nSubject: halb     [ Kopf der "
+                                     "Nachricht 1 eingelesen ]\r\n\r\n")
+        << 1;
+    QTest::newRow("before the PASS reply")
+        << Pop3Script::greeting()
+               .expect("USER anna\r\n")
+               .reply("+OK\r\n")
+               .expect("PASS geheim\r\n")
+               .drop()
+        << received +
+               QStringLiteral("+OK\r\n     [ Postfachname akzeptiert ]\r\n\r\n--> SEND(1002): "
+                              "PASS <hidden>\r\n")
+        << 0;
+}
+
+void TestSessionScripted::serverClosesWhileAReplyIsAwaited() {
+    QFETCH(Pop3Script, conversation);
+    QFETCH(QString, logEnd);
+    QFETCH(int, rows);
+    ScriptedPop3Server server;
+    server.play(conversation);
+    TcpSessionRig rig(server);
+
+    rig.session.ConnectSession();
+    QTRY_COMPARE(rig.prompts.shown.size(), 1);
+
+    QCOMPARE(rig.prompts.lastText(), serverClosedText);
+    QCOMPARE(rig.prompts.shown.first().icon, Prompts::Icon::Error);
+    QVERIFY(rig.expectAbortState());
+    QVERIFY2(rig.log.text().endsWith(withPort(logEnd, server.port())),
+             qPrintable(rig.log.text().right(200)));
+    QCOMPARE(rig.list.Count(), rows);
+    QCOMPARE(server.connectionCount(), 1);
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::serverClosesWhileResting_data() {
+    QTest::addColumn<QByteArray>("farewell");
+    QTest::addColumn<int>("endOfListLines");
+    QTest::newRow("silently") << QByteArray() << 1;
+    // As an idle limit ends a connection: a last line, then the close.
+    QTest::newRow("after a farewell line")
+        << QByteArray("-ERR Disconnected for inactivity.\r\n") << 2;
+}
+
+void TestSessionScripted::serverClosesWhileResting() {
+    QFETCH(QByteArray, farewell);
+    QFETCH(int, endOfListLines);
+    ScriptedPop3Server server;
+    server.greeting().logOn("anna", "geheim").listWalk(numberedBySize);
+    TcpSessionRig rig(server);
+    QVERIFY(rig.readList());
+    const QString logBefore = rig.log.text();
+
+    server.send(farewell).drop();
+    QTRY_VERIFY(rig.log.text().endsWith(
+        QStringLiteral("     [ Der Server hat die Verbindung beendet ]\r\n\r\n")));
+    if (!farewell.isEmpty())
+        QVERIFY(rig.log.text().startsWith(logBefore + received + QString::fromLatin1(farewell)));
+    QCOMPARE(rig.infoCount(endOfListInfo), endOfListLines);
+
+    QVERIFY(rig.prompts.shown.isEmpty());
+    QCOMPARE(rig.window.status, QStringLiteral(" Verbindung vom Server beendet"));
+    QCOMPARE(rig.window.buttonEnabled.value(0), true);
+    QCOMPARE(rig.window.buttonEnabled.value(1), false);
+    QVERIFY(!rig.session.ConnectionOpen());
+    QCOMPARE(rig.list.Count(), 3);
+    QCOMPARE(rig.infoCount(QStringLiteral("Der Server hat die Verbindung beendet")), 1);
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::refusedLogOnStep_data() {
+    QTest::addColumn<Pop3Script>("conversation");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logEnd"); // the refusal is the last entry
+    QTest::newRow("greeting") << Pop3Script::greeting("-ERR Too many connections\r\n")
+                              << QStringList() << QStringLiteral("Host antwortet nicht")
+                              << QStringLiteral("Port <port>\r\n\r\n<-- RECEIVED: -ERR Too many "
+                                                "connections\r\n");
+    // Judged once its line is whole, not by the lone "-".
+    QTest::newRow("USER, in two chunks")
+        << Pop3Script::greeting().expect("USER anna\r\n").reply("-ERR No such mailbox\r\n", {1})
+        << lines({"USER anna"}) << QStringLiteral("Postfach nicht bekannt.")
+        << QStringLiteral("USER anna\r\n<-- RECEIVED: -<-- RECEIVED: ERR No such mailbox\r\n");
+    QTest::newRow("PASS")
+        << Pop3Script::greeting()
+               .expect("USER anna\r\n")
+               .reply("+OK\r\n")
+               .expect("PASS geheim\r\n")
+               .reply("-ERR [AUTH] Authentication failed.\r\n")
+        << lines({"USER anna", "PASS geheim"})
+        << QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade von "
+                          "einem anderen Client benutzt.")
+        << QStringLiteral("PASS <hidden>\r\n<-- RECEIVED: -ERR [AUTH] Authentication failed.\r\n");
+}
+
+void TestSessionScripted::refusedLogOnStep() {
+    QFETCH(Pop3Script, conversation);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, message);
+    QFETCH(QString, logEnd);
+    ScriptedPop3Server server;
+    server.play(conversation.stall());
+    TcpSessionRig rig(server);
+
+    rig.session.ConnectSession();
+    QTRY_COMPARE(rig.prompts.shown.size(), 1);
+    QTRY_VERIFY(!server.isConnected());
+
+    QCOMPARE(rig.prompts.lastText(), message);
+    QVERIFY(rig.expectAbortState());
+    QCOMPARE(server.received(), sent);
+    QVERIFY2(rig.log.text().endsWith(withPort(logEnd, server.port())),
+             qPrintable(rig.log.text().right(200)));
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::failedDeletionPass_data() {
+    QTest::addColumn<Pop3Script>("pass");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("message");
+    // The list is sorted by size, largest first: rows 2, 3, 1, of which 2 and 1 are marked.
+    const Pop3Script deleteTwo = Pop3Script::noop() + Pop3Script::dele(2);
+    QTest::newRow("DELE refused")
+        << Pop3Script(deleteTwo).expect("DELE 1\r\n").reply("-ERR Message is locked.\r\n").stall()
+        << lines({"NOOP", "DELE 2", "DELE 1"})
+        << QStringLiteral("Nachricht 1 ließ sich nicht löschen!");
+    QTest::newRow("QUIT refused") << (deleteTwo + Pop3Script::dele(1))
+                                         .expect("QUIT\r\n")
+                                         .reply("-ERR Mailbox is read-only.\r\n")
+                                         .stall()
+                                  << lines({"NOOP", "DELE 2", "DELE 1", "QUIT"})
+                                  << QStringLiteral("Problem bei der Übernahme der Löschungen.");
+    QTest::newRow("connection cut before the QUIT reply")
+        << (deleteTwo + Pop3Script::dele(1)).expect("QUIT\r\n").drop()
+        << lines({"NOOP", "DELE 2", "DELE 1", "QUIT"}) << serverClosedText;
+}
+
+void TestSessionScripted::failedDeletionPass() {
+    QFETCH(Pop3Script, pass);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, message);
+    ScriptedPop3Server server;
+    server.greeting().logOn("anna", "geheim").listWalk(numberedBySize);
+    TcpSessionRig rig(server);
+    QVERIFY(rig.readList());
+    const qsizetype listing = server.received().size();
+    rig.list.SetSortKey(8);
+    rig.list.SetSortOrder(Qt::DescendingOrder);
+    rig.list.SetSortingOn(true);
+    rig.list.SetChecked(1, true);
+    rig.list.SetChecked(3, true);
+    const QStringList rowsBefore = rig.rows();
+    QCOMPARE(rowsBefore.first().section(QLatin1Char('|'), 0, 0), QStringLiteral("2"));
+
+    server.play(pass);
+    rig.session.DeleteMarked();
+    QTRY_COMPARE(rig.prompts.shown.size(), 1);
+    QTRY_VERIFY(!server.isConnected());
+
+    QCOMPARE(rig.prompts.lastText(), message);
+    QVERIFY(rig.expectAbortState());
+    QCOMPARE(server.received().mid(listing), sent);
+    QCOMPARE(rig.rows(), rowsBefore);
+    // No new log-on.
+    QCOMPARE(server.connectionCount(), 1);
+    QCOMPARE(rig.log.text().count(QStringLiteral("--> Connecting to ")), 1);
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::deletionPassLogsOnAgain() {
+    ScriptedPop3Server server;
+    server.greeting()
+        .logOn("anna", "geheim")
+        .listWalk(numberedBySize)
+        .noop()
+        .dele(2)
+        .quit()
+        .greeting()
+        .logOn("anna", "geheim")
+        .listWalk({numberedBySize[0], numberedBySize[2]})
+        .stall();
+    TcpSessionRig rig(server);
+    QVERIFY(rig.readList());
+    const int passStart = int(rig.log.text().size());
+    rig.list.SetChecked(2, true);
+
+    rig.session.DeleteMarked();
+    QTRY_COMPARE(server.connectionCount(), 2);
+    QTRY_VERIFY(rig.session.Record().ListComplete);
+
+    QVERIFY(rig.prompts.shown.isEmpty());
+    QCOMPARE(server.received(),
+             lines({"USER anna", "PASS geheim", "LIST 1", "TOP 1 0", "LIST 2", "TOP 2 0", "LIST 3",
+                    "TOP 3 0", "LIST 4", "NOOP", "DELE 2", "QUIT", "USER anna", "PASS geheim",
+                    "LIST 1", "TOP 1 0", "LIST 2", "TOP 2 0", "LIST 3"}));
+    QCOMPARE(rig.rows(), QStringList({"1|||Eins||100||00000001|00000064|",
+                                      "2|||Drei||200||00000002|000000C8|"}));
+    const QString pass = rig.log.text().mid(passStart);
+    QVERIFY(pass.startsWith(
+        QStringLiteral("--> SEND(2001): NOOP\r\n<-- RECEIVED: +OK\r\n"
+                       "--> SEND(2002): DELE 2\r\n<-- RECEIVED: +OK Marked to be deleted.\r\n"
+                       "     [ Nachricht wurde gelöscht ]\r\n\r\n"
+                       "--> SEND(2003): QUIT\r\n<-- RECEIVED: +OK Logging out.\r\n"
+                       "     [ Verbindung wurde abgebaut ]\r\n\r\n") +
+        separator + QStringLiteral("--> Connecting to 127.0.0.1, Port ") +
+        QString::number(server.port()) + QStringLiteral("\r\n\r\n") + received +
+        QStringLiteral("+OK POP3 server ready\r\n")));
+    // The first connection's end, reported after the new one began, is not taken for it.
+    QVERIFY(!pass.contains(QStringLiteral("Der Server hat die Verbindung beendet")));
+    QVERIFY(rig.session.ConnectionOpen());
+    QCOMPARE(rig.window.buttonEnabled.value(1), true);
+    QCOMPARE(rig.window.status, QStringLiteral(" Konto komplett eingelesen"));
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::preview_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QList<int>>("cuts");
+    QTest::addColumn<int>("infoLines");
+    QTest::addColumn<QString>("message");
+    const QByteArray text = "+OK\r\nSubject: Vorschau\r\nFrom: a@b.de\r\n\r\nZeile eins mit \xe4"
+                            "\r\n..punkt\r\n\r\n.\r\n";
+    // Chunks: "+O" (only logged), the rest of the text, ".\r", "\n".
+    QTest::newRow("several chunks") << text << QList<int>{2, 20, -3, -1} << 4 << QString();
+    QTest::newRow("refused") << QByteArray("-ERR There's no message 2.\r\n") << QList<int>{1} << 0
+                             << QStringLiteral("TOP nicht OK");
+}
+
+void TestSessionScripted::preview() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QList<int>, cuts);
+    QFETCH(int, infoLines);
+    QFETCH(QString, message);
+    ScriptedPop3Server server;
+    server.greeting().logOn("anna", "geheim").listWalk(numberedBySize);
+    TcpSessionRig rig(server);
+    QVERIFY(rig.readList());
+    QSignalSpy shown(&rig.session, &Session::previewReady);
+
+    server.expect("TOP 2 200\r\n").reply(reply, cutsIn(reply, cuts)).stall();
+    rig.session.RequestPreview(QStringLiteral("2"));
+    if (message.isEmpty()) {
+        QVERIFY(shown.wait());
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().first().toString(), QString::fromLatin1(reply));
+        QVERIFY(rig.prompts.shown.isEmpty());
+        QVERIFY(rig.session.ConnectionOpen());
+        QVERIFY(!rig.session.Timeout().Running());
+        QCOMPARE(rig.session.Record().Step, 3000);
+    } else {
+        QTRY_COMPARE(rig.prompts.shown.size(), 1);
+        QCOMPARE(rig.prompts.lastText(), message);
+        QVERIFY(rig.expectAbortState());
+        QTRY_VERIFY(!server.isConnected());
+        QCOMPARE(shown.size(), 0);
+    }
+    QCOMPARE(rig.infoCount(QStringLiteral("Kopf und etwas Text der Nachricht 2 eingelesen")),
+             infoLines);
+    QCOMPARE(rig.loggedChunks().mid(10), pieces(reply, cutsIn(reply, cuts)));
+    QCOMPARE(server.received().last(), QStringLiteral("TOP 2 200\r\n"));
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::largePreviewAsTheNetworkSplitsIt() {
+    QByteArray reply = "+OK\r\nSubject: gross\r\n\r\n";
+    for (int line = 1; line <= 200; ++line)
+        reply += (line % 50 == 0 ? ".." : "") + QByteArray::number(line) + ' ' +
+                 QByteArray(1000, char('a' + line % 26)) + "\r\n";
+    reply += ".\r\n";
+    ScriptedPop3Server server;
+    server.greeting().logOn("anna", "geheim").listWalk(numberedBySize);
+    TcpSessionRig rig(server);
+    QVERIFY(rig.readList());
+    QSignalSpy shown(&rig.session, &Session::previewReady);
+
+    server.expect("TOP 2 200\r\n").send(reply).stall();
+    rig.session.RequestPreview(QStringLiteral("2"));
+    QVERIFY(shown.wait());
+
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().first().toString(), QString::fromLatin1(reply));
+    QVERIFY(rig.infoCount(QStringLiteral("Kopf und etwas Text der Nachricht 2 eingelesen")) >= 1);
+    // The log keeps its newest part.
+    QVERIFY(rig.log.text().startsWith(QStringLiteral("[Protokoll auf ca. 50 KB gekürzt ...]")));
+    QVERIFY(rig.log.text().contains(QString::fromLatin1(reply.right(2000))));
+    QVERIFY(rig.prompts.shown.isEmpty());
+    QVERIFY(rig.session.ConnectionOpen());
+    QVERIFY(!rig.session.Timeout().Running());
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::unsolicitedDataWhileResting_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("endOfListLines");
+    QTest::newRow("a farewell line") << QByteArray("-ERR Disconnected for inactivity.\r\n") << 2;
+    QTest::newRow("0x00, 0xFF and a lone CR") << QByteArray("\x00\xff\r", 3) << 1;
+    QTest::newRow("a line of such bytes") << QByteArray("\x00\xff\rx\xe4\r\n", 7) << 2;
+}
+
+void TestSessionScripted::unsolicitedDataWhileResting() {
+    QFETCH(QByteArray, data);
+    QFETCH(int, endOfListLines);
+    ScriptedPop3Server server;
+    server.greeting().logOn("anna", "geheim").listWalk(numberedBySize);
+    TcpSessionRig rig(server);
+    QVERIFY(rig.readList());
+    const QStringList listing = server.received();
+    const QString logBefore = rig.log.text();
+
+    server.send(data);
+    QTRY_VERIFY(rig.log.text().size() > logBefore.size());
+
+    QString expected = logBefore + received;
+    for (const char c : data)
+        expected += QChar(static_cast<unsigned char>(c));
+    if (endOfListLines == 2)
+        expected += QStringLiteral("     [ ") + endOfListInfo + QStringLiteral(" ]\r\n\r\n");
+    QCOMPARE(rig.log.text(), expected);
+    QCOMPARE(rig.infoCount(endOfListInfo), endOfListLines);
+    QCOMPARE(rig.window.status, QStringLiteral(" Konto komplett eingelesen"));
+    QCOMPARE(rig.window.listFrameCaption,
+             QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
+    QCOMPARE(rig.window.buttonEnabled.value(1), true);
+    QVERIFY(rig.session.Record().ListComplete);
+    QVERIFY(!rig.session.Timeout().Running());
+    QVERIFY(rig.prompts.shown.isEmpty());
+    QCOMPARE(server.received(), listing);
+
+    // The session goes on: the next reply is judged on its own.
+    QSignalSpy shown(&rig.session, &Session::previewReady);
+    const QByteArray top = Pop3Script::topReply("Subject: Eins\r\n");
+    server.expect("TOP 1 200\r\n").reply(top).stall();
+    rig.session.RequestPreview(QStringLiteral("1"));
+    QVERIFY(shown.wait());
+    QCOMPARE(shown.first().first().toString(), QString::fromLatin1(top));
+    QVERIFY(rig.prompts.shown.isEmpty());
+    QCOMPARE(server.errors(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestSessionScripted)
+#include "tst_sessionscripted.moc"
