@@ -343,6 +343,14 @@ void TestForm1::previewWindow() {
 
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
     QTRY_VERIFY(form.isNull()); // closed and discarded
+
+    // The program ends with its main window, also while a preview is open.
+    emit f.window->messageListView().rowDoubleClicked();
+    f.socket->inject(QStringLiteral("+OK\r\n.\r\n"));
+    form = f.window->bodyForm();
+    QVERIFY(form && form->isVisible());
+    f.window->close();
+    QTRY_VERIFY(form.isNull());
 }
 
 void TestForm1::endButtonClosesWithoutQuit() {

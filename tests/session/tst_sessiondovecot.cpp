@@ -1,0 +1,605 @@
+// The session against a real Dovecot POP3 server: it reads every message's number, sender,
+// recipient, subject, date and size exactly, previews a message as the server sends it, writes
+// the protocol log it promises, and deletes exactly the marked messages, or none at all when
+// the pass does not reach its QUIT. What the list must show is worked out here from the text
+// of each message, by the rules of the list, not by the program's own helpers.
+
+#include "list/messagelistsorter.h"
+#include "session/dovecotrig.h"
+#include "session/mailexpectation.h"
+#include "support/dovecotserver.h"
+#include "support/maildirwriter.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using namespace MailExpectation;
+
+const QString User = QStringLiteral("anna");
+const QString Password = QStringLiteral("geheim");
+const QString Separator = QString(90, QLatin1Char('_')) + QStringLiteral("\r\n");
+const QString EndOfListInfo =
+    QStringLiteral("     [ Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN "
+                   "Fehler!) ]\r\n\r\n");
+const QString DeletedInfo = QStringLiteral("     [ Nachricht wurde gelöscht ]\r\n\r\n");
+
+QByteArray BodyOfLines(int count, int dottedLine = 0) {
+    QByteArray body;
+    for (int i = 1; i <= count; ++i)
+        body +=
+            (i == dottedLine ? "." : "") + QByteArray("Zeile ") + QByteArray::number(i) + "\r\n";
+    return body;
+}
+
+QByteArray WithHeader(const QByteArray& subject, const QByteArray& body) {
+    return "From: Bernd <bernd@example.org>\r\nTo: anna@example.org\r\nSubject: " + subject +
+           "\r\nDate: Mon, 3 Mar 2025 10:15:00 +0100\r\n\r\n" + body;
+}
+
+// A few megabytes: only its size and header may travel while the list is read.
+QByteArray LargeMessage() {
+    QByteArray body;
+    const QByteArray filler(90, 'x');
+    for (int i = 1; i <= 32000; ++i)
+        body += "Zeile " + QByteArray::number(i).rightJustified(5, '0') + ": " + filler + "\r\n";
+    return WithHeader("Gross", body);
+}
+
+struct NamedMessage {
+    const char* name;
+    QByteArray text;
+};
+
+// Headers as real mail has them, awkward ones included, and the messages the previews read.
+QList<NamedMessage> AwkwardMailbox() {
+    const QByteArray date = "Date: Mon, 3 Mar 2025 10:15:00 +0100\r\n";
+    const QByteArray body = "\r\nHallo Anna,\r\nbis morgen.\r\n";
+    const auto mail = [&](const QByteArray& header) { return header + date + body; };
+    return {
+        {"plain", MaildirWriter::sampleMessage("plain@test", "Hallo")},
+        {"quoted name with comma",
+         mail("From: \"Beispiel, Bernd\" <bernd@example.org>\r\nTo: anna@example.org\r\n"
+              "Subject: Komma im Namen\r\n")},
+        {"quoted address as name",
+         mail("From: \"bernd@alt.example\" <bernd@neu.example>\r\nTo: anna@example.org\r\n"
+              "Subject: Adresse als Name\r\n")},
+        {"two recipients",
+         mail("From: bernd@example.org\r\nTo: anna@example.org, otto@example.org\r\n"
+              "Subject: Zwei Empfaenger\r\n")},
+        {"two named recipients",
+         mail("From: bernd@example.org\r\nTo: Anna <anna@example.org>, Otto "
+              "<otto@example.org>\r\nSubject: Zwei mit Namen\r\n")},
+        {"no subject", mail("From: bernd@example.org\r\nTo: anna@example.org\r\n")},
+        {"subject without blank",
+         mail("From: bernd@example.org\r\nTo: anna@example.org\r\nSubject:Ohne Leerzeichen\r\n")},
+        {"subject with tab after colon",
+         mail("From: bernd@example.org\r\nTo: anna@example.org\r\nSubject:\tTabulator\r\n")},
+        {"folded subject",
+         mail("From: bernd@example.org\r\nTo: anna@example.org\r\nSubject: Erste Zeile\r\n"
+              "\tzweite Zeile\r\n Subject: keine eigene Zeile\r\n")},
+        {"folded sender",
+         mail("From: Bernd Beispiel\r\n <bernd@example.org>\r\nTo: anna@example.org\r\n"
+              "Subject: Umbrochener Absender\r\n")},
+        {"duplicate from",
+         mail("From: erst@example.org\r\nTo: anna@example.org\r\nSubject: Doppelt\r\n"
+              "From: Zweiter <zweit@example.org>\r\n")},
+        {"duplicate from, last without blank",
+         mail("From: erst@example.org\r\nTo: anna@example.org\r\nSubject: Doppelt ohne\r\n"
+              "From:zweit@example.org\r\n")},
+        {"lower case names", "from: klein@example.org\r\nto: anna@example.org\r\nsubject: klein\r\n"
+                             "date: Tue, 4 Mar 2025 08:00:00 +0000\r\n" +
+                                 body},
+        {"upper case names", "FROM: GROSS@EXAMPLE.ORG\r\nTO: ANNA@EXAMPLE.ORG\r\nSUBJECT: GROSS\r\n"
+                             "DATE: Wed, 5 Mar 2025 09:00:00 +0000\r\n" +
+                                 body},
+        {"mixed case names",
+         "fRoM: gemischt@example.org\r\ntO: anna@example.org\r\nsUbJeCt: gemischt\r\n"
+         "DaTe: Thu, 6 Mar 2025 09:00:00 +0000\r\n" +
+             body},
+        {"look-alike fields",
+         "From: echt@example.org\r\nTo: anna@example.org\r\nSubject: Echt\r\n" + date +
+             "Reply-To: falle@example.org\r\nResent-From: falle@example.org\r\n"
+             "X-Subject: Falle\r\nToken: falle@example.org\r\nFromage: falle@example.org\r\n"
+             "Dated: Falle\r\nIn-Reply-To: <falle@example.org>\r\n" +
+             body},
+        {"blanks around subject",
+         mail(
+             "From: bernd@example.org\r\nTo: anna@example.org\r\nSubject:     viel Platz    \r\n")},
+        {"subject of blanks only",
+         mail("From: bernd@example.org\r\nTo: anna@example.org\r\nSubject:      \r\n")},
+        {"tab kept in subject",
+         mail("From: bernd@example.org\r\nTo: anna@example.org\r\nSubject: \tmit Tab\t \r\n")},
+        {"encoded words",
+         mail("From: =?ISO-8859-1?Q?J=FCrgen?= <juergen@example.org>\r\nTo: anna@example.org\r\n"
+              "Subject: =?ISO-8859-1?Q?Gr=FC=DFe_aus_K=F6ln?=\r\n")},
+        {"8-bit Latin-1", mail("From: J\xfcrgen M\xfcller <juergen@example.org>\r\nTo: J\xf6rg\r\n"
+                               "Subject: Gr\xfc\xdf"
+                               "e aus K\xf6ln \xa7 \xbd\r\n")},
+        {"no at sign", mail("From: MAILER-DAEMON\r\nTo: undisclosed-recipients:;\r\n"
+                            "Subject: Ohne Adresse\r\n")},
+        {"bare bracketed address",
+         mail("From: <nur@example.org>\r\nTo: <anna@example.org>\r\nSubject: Nur Klammern\r\n")},
+        {"several blanks",
+         mail("From: Bernd  Beispiel   <bernd@example.org>\r\nTo:   anna@example.org  \r\n"
+              "Subject: Leerzeichen\r\n")},
+        {"name glued to address", mail("From: Bernd<bernd@example.org>\r\nTo: anna@example.org\r\n"
+                                       "Subject: Angeklebt\r\n")},
+        {"address with comment",
+         mail("From: bernd@example.org (Bernd Beispiel)\r\nTo: anna@example.org\r\n"
+              "Subject: Kommentar\r\n")},
+        {"dates as text",
+         "From: bernd@example.org\r\nTo: anna@example.org\r\nSubject: Datum\r\n"
+         "Date: 1 Jan 2000 00:00:00 GMT\r\nDate:   Fri, 28 Feb 2025 23:59:59 -0800 (PST)   \r\n" +
+             body},
+        {"no recipient, no date",
+         "From: bernd@example.org\r\nSubject: Ohne An und Datum\r\n" + body},
+        {"colons in subject",
+         mail("From: bernd@example.org\r\nTo: anna@example.org\r\nSubject: Re: AW: Fwd: x\r\n")},
+        {"header fields in the body",
+         mail("From: bernd@example.org\r\nTo: anna@example.org\r\nSubject: Kopf\r\n") +
+             "Subject: aus dem Text\r\nFrom: text@example.org\r\n"},
+        {"very long subject", mail("From: bernd@example.org\r\nTo: anna@example.org\r\nSubject: " +
+                                   QByteArray(3000, 'L') + "\r\n")},
+        {"LF line ends", "From: Lf <lf@example.org>\nTo: anna@example.org\nSubject: Nur LF\n"
+                         "Date: Sat, 1 Mar 2025 12:00:00 +0100\n\nZeile\n.Punkt\n"},
+        {"dot-stuffed body", WithHeader("Punkte", ".\r\n..\r\n.Punkt\r\nEnde\r\n")},
+        {"header only, no separator",
+         "From: kopf@example.org\r\nTo: anna@example.org\r\nSubject: Nur Kopf\r\n"},
+        {"empty body", "From: leer@example.org\r\nTo: anna@example.org\r\nSubject: Leer\r\n\r\n"},
+        {"large", LargeMessage()},
+        {"preview short", WithHeader("Kurz", "Hallo Anna,\r\n.\r\n.Punkt am Anfang\r\n"
+                                             "..zwei Punkte\r\n\r\nEnde\r\n")},
+        {"preview 200 lines", WithHeader("Genau 200", BodyOfLines(200, 200))},
+        {"preview 201 lines", WithHeader("201 Zeilen", BodyOfLines(201, 200))},
+        {"preview 250 LF lines",
+         QByteArray(WithHeader("250 Zeilen", BodyOfLines(250, 201))).replace("\r\n", "\n")},
+    };
+}
+
+int NumberOf(const QList<NamedMessage>& mailbox, const QByteArray& name) {
+    for (int i = 0; i < mailbox.size(); ++i) {
+        if (name == mailbox.at(i).name)
+            return i + 1;
+    }
+    return 0;
+}
+
+bool Start(DovecotServer& dovecot, const QByteArrayList& messages) {
+    if (!dovecot.start())
+        return false;
+    qInfo("Dovecot started in %lld ms", dovecot.startMilliseconds());
+    return dovecot.fill(messages);
+}
+
+} // namespace
+
+class TestSessionDovecot : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readsEveryMessageExactly();
+    void emptyMailboxEndsTheListAtOnce();
+    void previewShowsTheServersText_data();
+    void previewShowsTheServersText();
+    void wholeLogOfASmallSession();
+    void deletesExactlyTheMarkedMessages();
+    void sortedListDeletesTheMarkedMessages_data();
+    void sortedListDeletesTheMarkedMessages();
+    void allMarkedEmptiesTheMailbox();
+    void marksChangedDuringThePassCountForRowsNotYetReached();
+    void timeOutDuringThePassDeletesNothing();
+    void wrongPasswordAborts();
+
+private:
+    // One server for the tests that only read; it keeps its mailbox unchanged.
+    DovecotServer shared_;
+    QList<NamedMessage> mailbox_;
+};
+
+void TestSessionDovecot::initTestCase() {
+    mailbox_ = AwkwardMailbox();
+    QByteArrayList texts;
+    for (const NamedMessage& m : mailbox_)
+        texts << m.text;
+    QVERIFY2(Start(shared_, texts), qPrintable(shared_.errorString()));
+}
+
+void TestSessionDovecot::readsEveryMessageExactly() {
+    DovecotSessionRig rig(shared_, User, Password);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(rig.logOn(), qPrintable(rig.logged.right(2000)));
+    qInfo("%d messages read in %lld ms", int(mailbox_.size()), clock.elapsed());
+    QVERIFY2(rig.resting(), qPrintable(rig.window.status + rig.prompts.lastText()));
+
+    const QStringList rows = rig.rows();
+    QCOMPARE(rows.size(), mailbox_.size());
+    for (int n = 1; n <= mailbox_.size(); ++n) {
+        const NamedMessage& m = mailbox_.at(n - 1);
+        const QString expected = ExpectedRow(n, m.text);
+        QVERIFY2(rows.at(n - 1) == expected,
+                 qPrintable(QStringLiteral("%1\n   actual: %2\n expected: %3")
+                                .arg(QLatin1String(m.name), rows.at(n - 1), expected)));
+    }
+    // A few cells spelled out, so the reference above cannot drift along with a fault.
+    const auto cell = [&](const char* name, int k) {
+        return rig.list.SubItem(NumberOf(mailbox_, name), k);
+    };
+    QCOMPARE(cell("quoted name with comma", 1), QStringLiteral("bernd@example.org"));
+    QCOMPARE(cell("quoted address as name", 1), QStringLiteral("\"bernd@alt.example\""));
+    QCOMPARE(cell("two named recipients", 2), QStringLiteral("anna@example.org,"));
+    QCOMPARE(cell("subject without blank", 3), QString());
+    QCOMPARE(cell("folded subject", 3), QStringLiteral("Erste Zeile"));
+    QCOMPARE(cell("folded sender", 1), QStringLiteral("Bernd Beispiel"));
+    QCOMPARE(cell("duplicate from", 1), QStringLiteral("zweit@example.org"));
+    QCOMPARE(cell("duplicate from, last without blank", 1), QStringLiteral("erst@example.org"));
+    QCOMPARE(cell("look-alike fields", 1), QStringLiteral("echt@example.org"));
+    QCOMPARE(cell("look-alike fields", 3), QStringLiteral("Echt"));
+    QCOMPARE(cell("tab kept in subject", 3), QStringLiteral("\tmit Tab\t"));
+    QCOMPARE(cell("8-bit Latin-1", 3), QStringLiteral("Grüße aus Köln § ½"));
+    QCOMPARE(cell("8-bit Latin-1", 2), QStringLiteral("Jörg"));
+    QCOMPARE(cell("name glued to address", 1), QStringLiteral("Berndbernd@example.org"));
+    QCOMPARE(cell("dates as text", 4), QStringLiteral("Fri, 28 Feb 2025 23:59:59 -0800 (PST)"));
+    QCOMPARE(cell("header fields in the body", 3), QStringLiteral("Kopf"));
+    QVERIFY(cell("large", 5).toLongLong() > 3000000);
+
+    // LIST and TOP alternate for every message until the first refused LIST; nothing else.
+    QCOMPARE(rig.commandsFrom(0), ListingCommands(User, Password, int(mailbox_.size())));
+    QVERIFY(rig.logged.endsWith(
+        QStringLiteral("--> SEND(1003): LIST %1\r\n<-- RECEIVED: -ERR There's no message %1.\r\n")
+            .arg(mailbox_.size() + 1) +
+        EndOfListInfo));
+    QCOMPARE(rig.window.listFrameCaption,
+             QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
+    QVERIFY(!rig.logged.contains(Password));
+    QVERIFY(rig.prompts.shown.isEmpty());
+}
+
+void TestSessionDovecot::emptyMailboxEndsTheListAtOnce() {
+    DovecotSessionRig rig(shared_, shared_.emptyUser(), shared_.emptyUserPassword());
+    QVERIFY2(rig.logOn(), qPrintable(rig.logged));
+    QVERIFY2(rig.resting(), qPrintable(rig.window.status + rig.prompts.lastText()));
+    QCOMPARE(rig.list.Count(), 0);
+    QCOMPARE(rig.commandsFrom(0),
+             ListingCommands(shared_.emptyUser(), shared_.emptyUserPassword(), 0));
+    QVERIFY(rig.logged.endsWith(
+        "--> SEND(1003): LIST 1\r\n<-- RECEIVED: -ERR There's no message 1.\r\n" + EndOfListInfo));
+    QVERIFY(!rig.window.buttonEnabled.value(0));
+    QVERIFY(rig.prompts.shown.isEmpty());
+}
+
+void TestSessionDovecot::previewShowsTheServersText_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("bodyLines"); // body lines the server must send
+    QTest::newRow("short, dot-stuffed") << QByteArray("preview short") << 6;
+    QTest::newRow("exactly 200") << QByteArray("preview 200 lines") << 200;
+    QTest::newRow("201 lines") << QByteArray("preview 201 lines") << 200;
+    QTest::newRow("250 LF lines") << QByteArray("preview 250 LF lines") << 200;
+    QTest::newRow("large") << QByteArray("large") << 200;
+    QTest::newRow("header only") << QByteArray("header only, no separator") << 0;
+}
+
+void TestSessionDovecot::previewShowsTheServersText() {
+    QFETCH(QByteArray, name);
+    QFETCH(int, bodyLines);
+    const int n = NumberOf(mailbox_, name);
+    QVERIFY(n > 0);
+    const QByteArray& message = mailbox_.at(n - 1).text;
+    const QString expected = ExpectedTop(message, 200);
+    // The reference cuts where the server must: the status line, the header with its empty
+    // line, bodyLines lines of the body and the dot line.
+    const QStringList lines = Lines(message);
+    const qsizetype headerLines =
+        lines.contains(QString()) ? lines.indexOf(QString()) + 1 : lines.size();
+    QCOMPARE(expected.count(QStringLiteral("\r\n")), 1 + headerLines + bodyLines + 1);
+
+    DovecotSessionRig rig(shared_, User, Password);
+    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.prompts.lastText()));
+    QSignalSpy previews(&rig.session, &Session::previewReady);
+    for (int request = 1; request <= 2; ++request) {
+        // The same row again asks the server again; the connection rests between previews.
+        const qsizetype logStart = rig.logged.size();
+        rig.session.RequestPreview(QString::number(n));
+        QVERIFY2(previews.wait(10000), qPrintable(rig.logged.mid(logStart, 2000)));
+        QCOMPARE(previews.size(), request);
+        QCOMPARE(previews.last().first().toString(), expected);
+        QCOMPARE(rig.socket.sent.last(), QStringLiteral("TOP %1 200\r\n").arg(n));
+        QCOMPARE(rig.pop().Step, 3000);
+        QVERIFY(rig.session.ConnectionOpen());
+        QVERIFY(!rig.window.tickRunning);
+
+        // One info line per chunk that arrived.
+        const QString log = rig.logged.mid(logStart);
+        QVERIFY(log.startsWith(
+            QStringLiteral("--> SEND(3000): TOP %1 200\r\n<-- RECEIVED: +OK").arg(n)));
+        const qsizetype chunks = log.count(QStringLiteral("<-- RECEIVED: "));
+        QCOMPARE(log.count(QStringLiteral("     [ Kopf und etwas Text der Nachricht %1 "
+                                          "eingelesen ]\r\n\r\n")
+                               .arg(n)),
+                 chunks);
+        if (name == "large")
+            qInfo("the large preview came in %d chunks", int(chunks));
+    }
+    QVERIFY(rig.prompts.shown.isEmpty());
+}
+
+void TestSessionDovecot::wholeLogOfASmallSession() {
+    DovecotServer dovecot;
+    const QByteArrayList messages{
+        MaildirWriter::sampleMessage("eins@test", "Erste"),
+        "From: Otto <otto@example.org>\nTo: anna@example.org\nSubject: Zweite\n\nText\n"};
+    QVERIFY2(Start(dovecot, messages), qPrintable(dovecot.errorString()));
+    DovecotSessionRig rig(dovecot, User, Password);
+    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.logged));
+    QCOMPARE(rig.rows(), ExpectedRows(messages));
+
+    const QColor black = ProtocolLog::black(), red = ProtocolLog::red(), blue = ProtocolLog::blue();
+    QList<std::pair<QString, QColor>> entries{
+        {Separator, black},
+        {QStringLiteral("--> Connecting to 127.0.0.1, Port %1\r\n\r\n").arg(dovecot.port()), red},
+        {"<-- RECEIVED: +OK Dovecot (Debian) ready.\r\n", blue},
+        {"     [ Verbindung zum Server steht ]\r\n\r\n", black},
+        {"--> SEND(1001): USER anna\r\n", red},
+        {"<-- RECEIVED: +OK\r\n", blue},
+        {"     [ Postfachname akzeptiert ]\r\n\r\n", black},
+        {"--> SEND(1002): PASS <hidden>\r\n", red},
+        {"<-- RECEIVED: +OK Logged in.\r\n", blue},
+        {"     [ Passwort akzeptiert ]\r\n\r\n", black}};
+    for (int n = 1; n <= 2; ++n) {
+        const QByteArray& m = messages.at(n - 1);
+        entries << std::pair{QStringLiteral("--> SEND(1003): LIST %1\r\n").arg(n), red}
+                << std::pair{QStringLiteral("<-- RECEIVED: +OK %1 %2\r\n")
+                                 .arg(n)
+                                 .arg(MaildirWriter::pop3Size(m)),
+                             blue}
+                << std::pair{QStringLiteral("     [ Info über Nachricht %1 eingelesen ]\r\n\r\n")
+                                 .arg(n),
+                             black}
+                << std::pair{QStringLiteral("--> SEND(1004): TOP %1 0\r\n").arg(n), red}
+                << std::pair{"<-- RECEIVED: " + ExpectedTop(m, 0), blue}
+                << std::pair{
+                       QStringLiteral("     [ Kopf der Nachricht %1 eingelesen ]\r\n\r\n").arg(n),
+                       black};
+    }
+    entries << std::pair{QStringLiteral("--> SEND(1003): LIST 3\r\n"), red}
+            << std::pair{QStringLiteral("<-- RECEIVED: -ERR There's no message 3.\r\n"), blue}
+            << std::pair{EndOfListInfo, black};
+
+    QString expected;
+    QList<QRgb> expectedColours;
+    for (const auto& [text, colour] : entries) {
+        expected += text;
+        expectedColours.append(QList<QRgb>(text.size(), colour.rgb()));
+    }
+    QCOMPARE(rig.log.text().split(QStringLiteral("\r\n")), expected.split(QStringLiteral("\r\n")));
+    QCOMPARE(rig.log.text(), expected);
+    QList<QRgb> colours;
+    for (const ProtocolLog::Run& run : rig.log.runs())
+        colours.append(QList<QRgb>(run.length, run.colour.rgb()));
+    QVERIFY(colours == expectedColours);
+    QVERIFY(!rig.logged.contains(Password));
+}
+
+void TestSessionDovecot::deletesExactlyTheMarkedMessages() {
+    DovecotServer dovecot;
+    const QByteArrayList messages = Numbered(7);
+    QVERIFY2(Start(dovecot, messages), qPrintable(dovecot.errorString()));
+    DovecotSessionRig rig(dovecot, User, Password);
+    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.logged));
+    rig.list.SetChecked(2, true);
+    rig.list.SetChecked(5, true);
+    const qsizetype logStart = rig.logged.size();
+    const qsizetype sentStart = rig.socket.sent.size();
+
+    rig.session.DeleteMarked();
+    QVERIFY(!rig.pop().ListComplete);
+    QCOMPARE(rig.window.status, QStringLiteral(" Die markierten Mails werden gelöscht ..."));
+    QVERIFY2(rig.waitForListEnd() && rig.resting(), qPrintable(rig.logged.mid(logStart)));
+
+    const QString expectedLog =
+        "--> SEND(2001): NOOP\r\n<-- RECEIVED: +OK\r\n"
+        "--> SEND(2002): DELE 2\r\n<-- RECEIVED: +OK Marked to be deleted.\r\n" +
+        DeletedInfo + "--> SEND(2002): DELE 5\r\n<-- RECEIVED: +OK Marked to be deleted.\r\n" +
+        DeletedInfo +
+        "--> SEND(2003): QUIT\r\n<-- RECEIVED: +OK Logging out, messages deleted.\r\n"
+        "     [ Verbindung wurde abgebaut ]\r\n\r\n" +
+        Separator +
+        QStringLiteral("--> Connecting to 127.0.0.1, Port %1\r\n\r\n").arg(dovecot.port()) +
+        "<-- RECEIVED: +OK Dovecot (Debian) ready.\r\n";
+    QCOMPARE(rig.logged.mid(logStart, expectedLog.size()), expectedLog);
+    QCOMPARE(rig.commandsFrom(sentStart), QStringList({"NOOP", "DELE 2", "DELE 5", "QUIT"}) +
+                                              ListingCommands(User, Password, 5));
+
+    // The server has dropped exactly the two, and the list is read afresh and renumbered.
+    QTRY_COMPARE(DovecotDisconnects(dovecot, QStringLiteral("Logged out")), 1);
+    QCOMPARE(dovecot.mailbox().messageIds(), Ids({1, 3, 4, 6, 7}));
+    QCOMPARE(rig.rows(), ExpectedRows(Pick(messages, {1, 3, 4, 6, 7})));
+}
+
+void TestSessionDovecot::sortedListDeletesTheMarkedMessages_data() {
+    QTest::addColumn<QList<int>>("clicks");       // column headers clicked, 1-based
+    QTest::addColumn<QStringList>("rowOrder");    // message numbers from the top
+    QTest::addColumn<QStringList>("deleteOrder"); // the DELE commands of the pass
+
+    // Messages 1 to 6: sizes about 950, 300, 600, 230, 1250, 400 octets; subjects Delta, Alpha,
+    // Foxtrot, Bravo, Echo, Charlie. Marked: 1, 4 and 5.
+    QTest::newRow("by size") << QList<int>{6} << QStringList{"4", "2", "6", "3", "1", "5"}
+                             << QStringList{"DELE 4", "DELE 1", "DELE 5"};
+    QTest::newRow("by subject, descending")
+        << QList<int>{4, 4} << QStringList{"3", "5", "1", "6", "4", "2"}
+        << QStringList{"DELE 5", "DELE 1", "DELE 4"};
+}
+
+void TestSessionDovecot::sortedListDeletesTheMarkedMessages() {
+    QFETCH(QList<int>, clicks);
+    QFETCH(QStringList, rowOrder);
+    QFETCH(QStringList, deleteOrder);
+
+    const QList<std::pair<QByteArray, int>> subjectAndPadding{{"Delta", 780},   {"Alpha", 130},
+                                                              {"Foxtrot", 430}, {"Bravo", 60},
+                                                              {"Echo", 1080},   {"Charlie", 230}};
+    QByteArrayList messages;
+    for (int n = 1; n <= 6; ++n) {
+        const auto& [subject, padding] = subjectAndPadding.at(n - 1);
+        messages << MaildirWriter::sampleMessage("m" + QByteArray::number(n) + "@test", subject,
+                                                 QByteArray(padding, 'x') + "\r\n");
+    }
+    DovecotServer dovecot;
+    QVERIFY2(Start(dovecot, messages), qPrintable(dovecot.errorString()));
+    DovecotSessionRig rig(dovecot, User, Password);
+    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.logged));
+
+    MessageListSorter sorter(rig.list, rig.session.Record(), rig.prompts);
+    for (int column : clicks)
+        sorter.SortByColumn(column);
+    QStringList order;
+    for (int position = 1; position <= rig.list.Count(); ++position) {
+        order << rig.list.RowText(position);
+        if (QStringList{"1", "4", "5"}.contains(rig.list.RowText(position)))
+            rig.list.SetChecked(position, true);
+    }
+    QCOMPARE(order, rowOrder);
+    const qsizetype sentStart = rig.socket.sent.size();
+
+    rig.session.DeleteMarked();
+    QVERIFY2(rig.waitForListEnd() && rig.resting(), qPrintable(rig.logged));
+    QCOMPARE(rig.commandsFrom(sentStart), QStringList{"NOOP"} + deleteOrder + QStringList{"QUIT"} +
+                                              ListingCommands(User, Password, 3));
+    QCOMPARE(dovecot.mailbox().messageIds(), Ids({2, 3, 6}));
+    // The new list arrives in the server's order, unsorted.
+    QCOMPARE(rig.rows(), ExpectedRows(Pick(messages, {2, 3, 6})));
+}
+
+void TestSessionDovecot::allMarkedEmptiesTheMailbox() {
+    DovecotServer dovecot;
+    QVERIFY2(Start(dovecot, Numbered(4)), qPrintable(dovecot.errorString()));
+    DovecotSessionRig rig(dovecot, User, Password);
+    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.logged));
+    for (int position = 1; position <= 4; ++position)
+        rig.list.SetChecked(position, true);
+    const qsizetype sentStart = rig.socket.sent.size();
+
+    rig.session.DeleteMarked();
+    QVERIFY2(rig.waitForListEnd() && rig.resting(), qPrintable(rig.logged));
+    QCOMPARE(rig.commandsFrom(sentStart),
+             QStringList({"NOOP", "DELE 1", "DELE 2", "DELE 3", "DELE 4", "QUIT"}) +
+                 ListingCommands(User, Password, 0));
+    QCOMPARE(dovecot.mailbox().messageIds(), QStringList());
+    QCOMPARE(rig.list.Count(), 0);
+    QVERIFY(rig.logged.endsWith(
+        "--> SEND(1003): LIST 1\r\n<-- RECEIVED: -ERR There's no message 1.\r\n" + EndOfListInfo));
+}
+
+void TestSessionDovecot::marksChangedDuringThePassCountForRowsNotYetReached() {
+    DovecotServer dovecot;
+    const QByteArrayList messages = Numbered(7);
+    QVERIFY2(Start(dovecot, messages), qPrintable(dovecot.errorString()));
+    DovecotSessionRig rig(dovecot, User, Password);
+    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.logged));
+    for (int position : {2, 4, 6})
+        rig.list.SetChecked(position, true);
+    const qsizetype sentStart = rig.socket.sent.size();
+
+    // Once DELE 2 is answered the walk has sent DELE 4; then the user changes the marks.
+    bool changed = false;
+    rig.afterEachReply([&] {
+        if (changed || !rig.logged.contains(DeletedInfo))
+            return;
+        changed = true;
+        QCOMPARE(rig.socket.sent.last(), QStringLiteral("DELE 4\r\n"));
+        rig.list.SetChecked(1, true);  // already passed
+        rig.list.SetChecked(2, false); // already deleted
+        rig.list.SetChecked(6, false);
+        rig.list.SetChecked(7, true);
+    });
+    rig.session.DeleteMarked();
+    QVERIFY2(rig.waitForListEnd() && rig.resting(), qPrintable(rig.logged));
+    QVERIFY(changed);
+    QCOMPARE(rig.commandsFrom(sentStart),
+             QStringList({"NOOP", "DELE 2", "DELE 4", "DELE 7", "QUIT"}) +
+                 ListingCommands(User, Password, 4));
+    QCOMPARE(dovecot.mailbox().messageIds(), Ids({1, 3, 5, 6}));
+    QCOMPARE(rig.rows(), ExpectedRows(Pick(messages, {1, 3, 5, 6})));
+}
+
+void TestSessionDovecot::timeOutDuringThePassDeletesNothing() {
+    DovecotServer dovecot;
+    const QByteArrayList messages = Numbered(7);
+    QVERIFY2(Start(dovecot, messages), qPrintable(dovecot.errorString()));
+    DovecotSessionRig rig(dovecot, User, Password);
+    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.logged));
+    rig.list.SetChecked(2, true);
+    rig.list.SetChecked(5, true);
+    const QStringList rowsBefore = rig.rows();
+    const QStringList idsBefore = dovecot.mailbox().messageIds();
+    QCOMPARE(idsBefore.size(), 7);
+
+    // DELE 2 has been accepted and DELE 5 sent; its reply is awaited when the minutes run out.
+    bool timedOut = false;
+    rig.afterEachReply([&] {
+        if (timedOut || !rig.logged.contains(DeletedInfo))
+            return;
+        timedOut = true;
+        QVERIFY(rig.session.Timeout().Running());
+        for (int tick = 1; tick < 120; ++tick)
+            rig.session.Timeout().Tick();
+        QVERIFY(rig.session.ConnectionOpen());
+        rig.session.Timeout().Tick();
+    });
+    rig.session.DeleteMarked();
+    QVERIFY(rig.waitFor([&] { return timedOut; }));
+
+    QCOMPARE(rig.prompts.lastText(),
+             QStringLiteral("Keine Antwort seit 2 Minute(n). Die Verbindung wird daher "
+                            "abgebrochen."));
+    QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
+    QVERIFY(rig.window.buttonEnabled.value(0));
+    QVERIFY(!rig.window.buttonEnabled.value(1));
+    QVERIFY(!rig.session.ConnectionOpen());
+    QCOMPARE(rig.rows(), rowsBefore); // rows and marks stay
+    QVERIFY(rig.socket.sent.contains(QStringLiteral("DELE 5\r\n")));
+    QVERIFY(!rig.socket.sent.contains(QStringLiteral("QUIT\r\n")));
+
+    // The server ends the session without QUIT and keeps everything.
+    QTRY_COMPARE_WITH_TIMEOUT(DovecotDisconnects(dovecot, QStringLiteral("Connection closed")), 1,
+                              10000);
+    QCOMPARE(DovecotDisconnects(dovecot), 1);
+    QCOMPARE(dovecot.mailbox().messageIds(), idsBefore);
+    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.prompts.lastText()));
+    QCOMPARE(rig.rows(), ExpectedRows(messages));
+}
+
+// Dovecot delays the next log-on from the same address after a wrong password, so this one
+// runs last, on a server of its own.
+void TestSessionDovecot::wrongPasswordAborts() {
+    DovecotServer dovecot;
+    QVERIFY2(Start(dovecot, Numbered(2)), qPrintable(dovecot.errorString()));
+    DovecotSessionRig rig(dovecot, User, QStringLiteral("falsch"));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(rig.logOn(), qPrintable(rig.logged));
+    qInfo("the wrong password was refused after %lld ms", clock.elapsed());
+
+    QCOMPARE(rig.prompts.shown.size(), 1);
+    QCOMPARE(rig.prompts.shown.first().icon, Prompts::Icon::Error);
+    QCOMPARE(rig.prompts.shown.first().buttons, Prompts::Buttons::Ok);
+    QCOMPARE(rig.prompts.shown.first().text,
+             QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade "
+                            "von einem anderen Client benutzt."));
+    QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
+    QVERIFY(rig.window.buttonEnabled.value(0));
+    QVERIFY(!rig.window.buttonEnabled.value(1));
+    QVERIFY(!rig.session.ConnectionOpen());
+    QCOMPARE(rig.list.Count(), 0);
+    QCOMPARE(rig.commandsFrom(0), QStringList({"USER anna", "PASS falsch"}));
+    QVERIFY(rig.logged.endsWith("--> SEND(1002): PASS <hidden>\r\n"
+                                "<-- RECEIVED: -ERR [AUTH] Authentication failed.\r\n"));
+    QVERIFY(!rig.logged.contains(QStringLiteral("falsch")));
+}
+
+QTEST_GUILESS_MAIN(TestSessionDovecot)
+#include "tst_sessiondovecot.moc"

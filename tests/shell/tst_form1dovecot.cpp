@@ -1,0 +1,299 @@
+// The main window against a real Dovecot POP3 server: the user marks messages with the
+// buttons, a check box and the Enter key, previews one by a double click and deletes the marked
+// ones; closing the window in the middle of a deletion pass deletes nothing.
+
+#include "list/messagelist.h"
+#include "list/messagelistview.h"
+#include "list/messageselection.h"
+#include "session/dovecotrig.h"
+#include "session/mailexpectation.h"
+#include "session/protocollog.h"
+#include "session/session.h"
+#include "shell/form1.h"
+#include "support/dovecotserver.h"
+#include "support/fakeinternet.h"
+#include "support/fakeprompts.h"
+#include "support/fakesecretstore.h"
+#include "support/maildirwriter.h"
+#include "support/settingssandbox.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using namespace MailExpectation;
+
+const QString DeletedInfo = QStringLiteral("     [ Nachricht wurde gelöscht ]\r\n\r\n");
+
+bool Start(DovecotServer& dovecot, const QByteArrayList& messages) {
+    if (!dovecot.start())
+        return false;
+    qInfo("Dovecot started in %lld ms", dovecot.startMilliseconds());
+    return dovecot.fill(messages);
+}
+
+// A shown main window whose socket is a real connection to the server, logged on as "anna".
+struct DovecotWindow {
+    explicit DovecotWindow(const DovecotServer& server)
+        : socket(new RecordingTcpSocket)
+        , window(new Form1({socket, &prompts, &internet, &secrets})) {
+        window->Load();
+        PopSession& pop = window->session().Record();
+        pop.ServerName = server.host();
+        pop.ServerPort = server.port();
+        pop.MailboxName = server.user();
+        pop.Password = server.password();
+        QObject::connect(&window->protocolLog(), &ProtocolLog::appended, window.get(),
+                         [this](const QString& text) { logged += text; });
+        window->show();
+    }
+
+    const PopSession& pop() const { return window->session().Record(); }
+    MessageListView& view() { return window->messageListView(); }
+    MessageList& list() { return window->messageList(); }
+    QString status() const {
+        return window->findChild<QLabel*>(QStringLiteral("SbarPanel1"))->text();
+    }
+
+    bool waitFor(const std::function<bool()>& done) { return WaitForReplies(*socket, done); }
+    // Logs on through the window's session and waits until the list is read and laid out.
+    bool logOn() {
+        window->session().ConnectSession();
+        return waitFor([this] { return pop().ListComplete; }) && laidOut();
+    }
+    bool laidOut() {
+        return QTest::qWaitFor([this] {
+            return list().Count() == 0 ||
+                   !view().visualRect(list().index(list().Count() - 1, 0)).isEmpty();
+        });
+    }
+    bool resting() const {
+        return pop().ListComplete && pop().Step == 1003 && window->session().ConnectionOpen() &&
+               status() == QStringLiteral(" Konto komplett eingelesen") &&
+               window->button(1)->isEnabled();
+    }
+
+    void click(int button) { QTest::mouseClick(window->button(button), Qt::LeftButton); }
+    QPoint cellCentre(int position, int column) {
+        return view().visualRect(list().index(position - 1, column)).center();
+    }
+    void clickRow(int position, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, modifiers, cellCentre(position, 3));
+    }
+    void doubleClickRow(int position) {
+        clickRow(position);
+        QTest::mouseDClick(view().viewport(), Qt::LeftButton, {}, cellCentre(position, 3));
+    }
+    void clickCheckBox(int position) {
+        const QModelIndex cell = list().index(position - 1, 0);
+        QStyleOptionViewItem option;
+        option.initFrom(&view());
+        option.rect = view().visualRect(cell);
+        option.features =
+            QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = list().RowText(position);
+        const QRect box =
+            view().style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view());
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, box.center());
+    }
+
+    // The positions of the marked and of the selected rows.
+    QList<int> marked() {
+        QList<int> positions;
+        for (int i = 1; i <= list().Count(); ++i) {
+            if (list().IsChecked(i))
+                positions << i;
+        }
+        return positions;
+    }
+    QList<int> selected() {
+        QList<int> positions;
+        for (int i = 1; i <= list().Count(); ++i) {
+            if (view().selection()->IsSelected(i))
+                positions << i;
+        }
+        return positions;
+    }
+    QStringList subjects() {
+        QStringList cells;
+        for (int i = 1; i <= list().Count(); ++i)
+            cells << list().SubItem(i, 3);
+        return cells;
+    }
+
+    FakePrompts prompts;
+    FakeInternet internet;
+    FakeSecretStore secrets;
+    RecordingTcpSocket* socket; // owned by the window
+    std::unique_ptr<Form1> window;
+    QString logged; // the whole protocol log, without its cuts
+};
+
+} // namespace
+
+class TestForm1Dovecot : public QObject {
+    Q_OBJECT
+
+public:
+    static void initMain() { SettingsSandbox::enter(); }
+
+private slots:
+    void init() { SettingsSandbox::clear(); }
+    void marksWithButtonsCheckBoxAndEnterThenDeletes();
+    void previewByDoubleClickAsksTheServerEachTime();
+    void closingTheWindowDuringAPassDeletesNothing();
+};
+
+void TestForm1Dovecot::marksWithButtonsCheckBoxAndEnterThenDeletes() {
+    DovecotServer dovecot;
+    QVERIFY2(Start(dovecot, Numbered(6)), qPrintable(dovecot.errorString()));
+    DovecotWindow w(dovecot);
+    QVERIFY2(w.logOn() && w.resting(), qPrintable(w.status() + w.prompts.lastText()));
+    QCOMPARE(w.window->windowTitle(), QStringLiteral("Boxfeger - 127.0.0.1 für ANNA"));
+    QVERIFY(!w.window->button(0)->isEnabled());
+    QCOMPARE(w.list().Count(), 6);
+    const QList<int> all{1, 2, 3, 4, 5, 6};
+
+    w.click(3); // "&Alle auswählen"
+    QCOMPARE(w.selected(), all);
+    QCOMPARE(w.marked(), QList<int>());
+    w.click(5); // "Auswahl der &Markierung hinzufügen"
+    QCOMPARE(w.marked(), all);
+    w.click(6); // "Mar&kierung löschen"
+    QCOMPARE(w.marked(), QList<int>());
+    QCOMPARE(w.selected(), all);
+    w.click(2); // "Aus&wahl löschen"
+    QCOMPARE(w.selected(), QList<int>());
+    w.click(4); // "Auswahl &umkehren"
+    QCOMPARE(w.selected(), all);
+    w.click(4);
+    QCOMPARE(w.selected(), QList<int>());
+    QCOMPARE(w.marked(), QList<int>());
+
+    w.clickCheckBox(2);
+    QCOMPARE(w.marked(), QList<int>({2}));
+    w.clickRow(4);
+    w.clickRow(5, Qt::ControlModifier);
+    QCOMPARE(w.selected(), QList<int>({4, 5}));
+    QTest::keyClick(&w.view(), Qt::Key_Return);
+    QCOMPARE(w.marked(), QList<int>({2, 4, 5}));
+    w.clickRow(5);
+    QTest::keyClick(&w.view(), Qt::Key_Return);
+    QCOMPARE(w.marked(), QList<int>({2, 4}));
+
+    const qsizetype sentStart = w.socket->sent.size();
+    w.prompts.answerNext(Prompts::Answer::Yes);
+    w.click(1); // "Markierte Mails &löschen"
+    QCOMPARE(w.prompts.shown.size(), 1);
+    QCOMPARE(w.prompts.shown.first().text, QStringLiteral("Alle markierten Nachrichten löschen?"));
+    QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Question);
+    QCOMPARE(w.prompts.shown.first().buttons, Prompts::Buttons::YesNo);
+    QVERIFY2(w.waitFor([&] { return w.pop().ListComplete; }) && w.resting(), qPrintable(w.logged));
+
+    QCOMPARE(w.socket->sent.mid(sentStart, 4),
+             QStringList({"NOOP\r\n", "DELE 2\r\n", "DELE 4\r\n", "QUIT\r\n"}));
+    QCOMPARE(dovecot.mailbox().messageIds(), Ids({1, 3, 5, 6}));
+    QCOMPARE(w.subjects(),
+             QStringList({"Nachricht 1", "Nachricht 3", "Nachricht 5", "Nachricht 6"}));
+    QCOMPARE(w.marked(), QList<int>());
+    QCOMPARE(w.prompts.shown.size(), 1);
+}
+
+void TestForm1Dovecot::previewByDoubleClickAsksTheServerEachTime() {
+    DovecotServer dovecot;
+    const QByteArray head = "From: Bernd <bernd@example.org>\r\nTo: anna@example.org\r\n"
+                            "Subject: Vorschau\r\n";
+    QVERIFY2(Start(dovecot, {MaildirWriter::sampleMessage("m1@test", "Eins"),
+                             head + "\r\nHallo Anna,\r\n.\r\n.Punkt\r\n\r\n<b>fett</b>\r\n",
+                             MaildirWriter::sampleMessage("m3@test", "Drei", "Kurz.\r\n")}),
+             qPrintable(dovecot.errorString()));
+    DovecotWindow w(dovecot);
+    QVERIFY2(w.logOn() && w.resting(), qPrintable(w.status() + w.prompts.lastText()));
+
+    const QString second = QString::fromLatin1(
+        "+OK\r\n" + head + "\r\nHallo Anna,\r\n..\r\n..Punkt\r\n\r\n<b>fett</b>\r\n.\r\n");
+    const QString caption =
+        QStringLiteral("Boxfeger - 127.0.0.1 für ANNA, erste (max.) 200 Zeilen der Nachricht ");
+    const auto shown = [&](const QString& reply) {
+        return w.window->bodyForm() && w.window->bodyForm()->isVisible() &&
+               w.window->session().Record().ReplyBuffer == reply;
+    };
+
+    for (int round = 1; round <= 2; ++round) {
+        w.doubleClickRow(2);
+        QVERIFY2(w.waitFor([&] { return shown(second); }), qPrintable(w.logged.right(1500)));
+        QCOMPARE(w.socket->sent.filter(QStringLiteral("TOP 2 200")).size(), round);
+        BodyForm* form = w.window->bodyForm();
+        QCOMPARE(form->bodyText(), QString(second).replace(QStringLiteral("\r\n"), "\n"));
+        QCOMPARE(form->windowTitle(), caption + "2");
+        // The connection rests open in the preview step; the list stays usable.
+        QCOMPARE(w.pop().Step, 3000);
+        QVERIFY(w.pop().ListComplete);
+        QVERIFY(w.window->session().ConnectionOpen());
+        QVERIFY(w.window->button(1)->isEnabled());
+
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Command1")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!w.window->bodyForm());
+    }
+
+    // An open preview takes the next message's text and caption.
+    w.doubleClickRow(2);
+    QVERIFY(w.waitFor([&] { return shown(second); }));
+    BodyForm* form = w.window->bodyForm();
+    const QString third =
+        QStringLiteral("+OK\r\n") +
+        QString::fromLatin1(MaildirWriter::sampleMessage("m3@test", "Drei", "Kurz.\r\n")) +
+        QStringLiteral(".\r\n");
+    w.doubleClickRow(3);
+    QVERIFY(w.waitFor([&] { return shown(third); }));
+    QCOMPARE(w.window->bodyForm(), form);
+    QCOMPARE(form->windowTitle(), caption + "3");
+    QCOMPARE(form->bodyText(), QString(third).replace(QStringLiteral("\r\n"), "\n"));
+    QVERIFY(w.prompts.shown.isEmpty());
+}
+
+void TestForm1Dovecot::closingTheWindowDuringAPassDeletesNothing() {
+    DovecotServer dovecot;
+    QVERIFY2(Start(dovecot, Numbered(5)), qPrintable(dovecot.errorString()));
+    auto w = std::make_unique<DovecotWindow>(dovecot);
+    QVERIFY2(w->logOn() && w->resting(), qPrintable(w->status() + w->prompts.lastText()));
+    w->list().SetChecked(2, true);
+    w->list().SetChecked(4, true);
+
+    // As soon as DELE 2 has been answered the user presses "&Ende".
+    bool closed = false;
+    QObject::connect(w->socket, &Pop3Socket::dataArrived, w->window.get(), [&] {
+        if (closed || !w->logged.contains(DeletedInfo))
+            return;
+        closed = true;
+        w->click(22);
+    });
+    const qsizetype sentStart = w->socket->sent.size();
+    w->prompts.answerNext(Prompts::Answer::Yes);
+    w->click(1);
+    QVERIFY2(w->waitFor([&] { return closed; }), qPrintable(w->logged));
+    QVERIFY(!w->window->isVisible());
+    // DELE 4 was on its way when the window closed; QUIT never followed.
+    QCOMPARE(w->socket->sent.mid(sentStart), QStringList({"NOOP\r\n", "DELE 2\r\n", "DELE 4\r\n"}));
+
+    // The server ends the session as dropped, without the update state, and keeps everything.
+    QTRY_COMPARE_WITH_TIMEOUT(DovecotDisconnects(dovecot, QStringLiteral("Connection closed")), 1,
+                              10000);
+    QCOMPARE(DovecotDisconnects(dovecot), 1);
+    QCOMPARE(dovecot.mailbox().messageIds(), Ids({1, 2, 3, 4, 5}));
+    w.reset();
+
+    DovecotSessionRig rig(dovecot, dovecot.user(), dovecot.password());
+    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.prompts.lastText()));
+    QCOMPARE(rig.list.Count(), 5);
+}
+
+QTEST_MAIN(TestForm1Dovecot)
+#include "tst_form1dovecot.moc"
