@@ -8,6 +8,7 @@
 #include "support/fakeinternet.h"
 #include "support/fakeprompts.h"
 #include "support/fakesessionwindow.h"
+#include "support/sessionrig.h"
 
 #include <QEventLoop>
 #include <QRegularExpression>
@@ -66,20 +67,10 @@ inline bool WaitForReplies(Pop3Socket& socket, const std::function<bool()>& done
 
 // A session against a real server: the real socket, the window surface, list, log and message
 // boxes as plain objects, the time-out list at "2" minutes as at a first start.
-struct DovecotSessionRig {
+struct DovecotSessionRig : BasicSessionRig<RecordingTcpSocket> {
     DovecotSessionRig(const DovecotServer& server, const QString& user, const QString& password)
-        : session(socket, window, list, log, prompts, internet) {
-        PopSession& pop = session.Record();
-        pop.ServerName = server.host();
-        pop.ServerPort = server.port();
-        pop.MailboxName = user;
-        pop.Password = password;
-        window.setTimeOutEntries({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                  QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                                  QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")});
-        window.selectTimeOutEntry(1);
-        session.Timeout().ResetTickBar();
-        pop.TimeOutReady = true;
+        : BasicSessionRig(server.host(), server.port(), user, password) {
+        session.Record().TimeOutReady = true;
         QObject::connect(&log, &ProtocolLog::appended, &session,
                          [this](const QString& text) { logged += text; });
     }
@@ -112,20 +103,6 @@ struct DovecotSessionRig {
         QObject::connect(&socket, &Pop3Socket::dataArrived, &session, std::move(hook));
     }
 
-    // One row as "text|sub1|...|sub8|x" (x when marked).
-    QString row(int position) const {
-        QStringList cells{list.RowText(position)};
-        for (int k = 1; k <= 8; ++k)
-            cells << list.SubItem(position, k);
-        cells << (list.IsChecked(position) ? QStringLiteral("x") : QString());
-        return cells.join(QLatin1Char('|'));
-    }
-    QStringList rows() const {
-        QStringList all;
-        for (int i = 1; i <= list.Count(); ++i)
-            all << row(i);
-        return all;
-    }
     QStringList column(int k) const {
         QStringList cells;
         for (int i = 1; i <= list.Count(); ++i)
@@ -141,13 +118,6 @@ struct DovecotSessionRig {
         return commands;
     }
 
-    RecordingTcpSocket socket;
     // Everything ever written to the protocol log, without the cuts that keep the log short.
     QString logged;
-    FakeSessionWindow window;
-    MessageList list;
-    ProtocolLog log;
-    FakePrompts prompts;
-    FakeInternet internet;
-    Session session;
 };

@@ -11,6 +11,7 @@
 #include "support/fakeprompts.h"
 #include "support/fakesessionwindow.h"
 #include "support/scriptedpop3server.h"
+#include "support/sessionrig.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -33,20 +34,9 @@ const QString endOfListInfo =
 
 // A session on a real socket, with the account anna / geheim on 127.0.0.1 and the time-out
 // entry "2" (120 seconds) selected, as at a first start.
-struct TcpSessionRig {
-    explicit TcpSessionRig(const QString& host, int port)
-        : session(socket, window, list, log, prompts, internet) {
-        PopSession& pop = session.Record();
-        pop.ServerName = host;
-        pop.ServerPort = port;
-        pop.MailboxName = QStringLiteral("anna");
-        pop.Password = QStringLiteral("geheim");
-        window.setTimeOutEntries({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                  QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                                  QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")});
-        window.selectTimeOutEntry(1);
-        session.Timeout().ResetTickBar();
-    }
+struct TcpSessionRig : BasicSessionRig<TcpPop3Socket> {
+    TcpSessionRig(const QString& host, int port)
+        : BasicSessionRig(host, port) {}
     explicit TcpSessionRig(const ScriptedPop3Server& server)
         : TcpSessionRig(loopback, server.port()) {}
 
@@ -55,21 +45,6 @@ struct TcpSessionRig {
         session.ConnectSession();
         return QTest::qWaitFor([this] { return session.Record().ListComplete; }) &&
                prompts.shown.isEmpty();
-    }
-
-    // One row of the list as "text|sub1|...|sub8|checked".
-    QString row(int position) const {
-        QStringList cells{list.RowText(position)};
-        for (int k = 1; k <= 8; ++k)
-            cells << list.SubItem(position, k);
-        cells << (list.IsChecked(position) ? QStringLiteral("x") : QString());
-        return cells.join(QLatin1Char('|'));
-    }
-    QStringList rows() const {
-        QStringList all;
-        for (int i = 1; i <= list.Count(); ++i)
-            all << row(i);
-        return all;
     }
 
     // The chunks as the log received them: the blue text cut at each received-data prefix.
@@ -98,14 +73,6 @@ struct TcpSessionRig {
                session.Record().ListComplete && !session.ConnectionOpen() &&
                !session.Timeout().Running();
     }
-
-    TcpPop3Socket socket;
-    FakeSessionWindow window;
-    MessageList list;
-    ProtocolLog log;
-    FakePrompts prompts;
-    FakeInternet internet;
-    Session session;
 };
 
 // Each text with CR LF appended, as the client sends its lines.

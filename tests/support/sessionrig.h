@@ -8,16 +8,19 @@
 #include "support/fakesessionwindow.h"
 #include "support/fakesocket.h"
 
-// A session on fakes, with the account mailhost:110 / anna / geheim and the time-out list
-// filled as at start-up.
-struct SessionRig {
-    SessionRig()
+// A session on a socket of the given kind, with the window surface, list, log and message
+// boxes as plain objects, an account (anna / geheim unless told otherwise) and the time-out
+// list filled as at a first start ("2" minutes selected).
+template <class Socket> struct BasicSessionRig {
+    explicit BasicSessionRig(const QString& host = QStringLiteral("mailhost"), int port = 110,
+                             const QString& mailbox = QStringLiteral("anna"),
+                             const QString& password = QStringLiteral("geheim"))
         : session(socket, window, list, log, prompts, internet) {
         PopSession& pop = session.Record();
-        pop.ServerName = QStringLiteral("mailhost");
-        pop.ServerPort = 110;
-        pop.MailboxName = QStringLiteral("anna");
-        pop.Password = QStringLiteral("geheim");
+        pop.ServerName = host;
+        pop.ServerPort = port;
+        pop.MailboxName = mailbox;
+        pop.Password = password;
         window.setTimeOutEntries({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                   QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
                                   QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")});
@@ -25,10 +28,10 @@ struct SessionRig {
         session.Timeout().ResetTickBar();
     }
 
-    // The client's line last sent, or empty.
+    // The client's line last sent, or empty (for sockets that record what they send).
     QString lastSent() const { return socket.sent.isEmpty() ? QString() : socket.sent.last(); }
 
-    // One row of the list as "text|sub1|...|sub8|checked".
+    // One row of the list as "text|sub1|...|sub8|x" (x when marked).
     QString row(int position) const {
         QStringList cells{list.RowText(position)};
         for (int k = 1; k <= 8; ++k)
@@ -43,7 +46,7 @@ struct SessionRig {
         return all;
     }
 
-    FakeSocket socket;
+    Socket socket;
     FakeSessionWindow window;
     MessageList list;
     ProtocolLog log;
@@ -51,3 +54,6 @@ struct SessionRig {
     FakeInternet internet;
     Session session;
 };
+
+// A session on a FakeSocket, with the account mailhost:110.
+using SessionRig = BasicSessionRig<FakeSocket>;
