@@ -1,8 +1,7 @@
 #include "connection/internetconnection.h"
-#include "session/session.h"
 #include "session/tcppop3socket.h"
-#include "settings/account.h"
 #include "settings/keychainsecretstore.h"
+#include "shell/demologon.h"
 #include "shell/form1.h"
 #include "shell/messageboxprompts.h"
 #include "util/programname.h"
@@ -30,14 +29,6 @@ int main(int argc, char* argv[]) {
     window.Load();
     window.show();
 
-    // The demo (scripts/demo.sh) names a local demo mailbox to log on to at once.
-    const QString demoServer = qEnvironmentVariable("BOXFEGER_DEMO_SERVER");
-    if (!demoServer.isEmpty()) {
-        PopSession& pop = window.session().Record();
-        SplitServerPort(demoServer, pop);
-        pop.MailboxName = qEnvironmentVariable("BOXFEGER_DEMO_MAILBOX");
-        pop.Password = qEnvironmentVariable("BOXFEGER_DEMO_PASSWORD");
-        window.session().ConnectSession();
-    }
+    StartDemoLogOn(window.session());
     return QApplication::exec();
 }

@@ -10,7 +10,7 @@ class Pop3Socket : public QObject {
     Q_OBJECT
 public:
     // Why a connection attempt ended before the connection stood.
-    enum class ConnectError { NoHost, HostNotFound, Refused, Unreachable, TimedOut, Other };
+    enum class ConnectError { NoHost, HostNotFound, Refused, Unreachable, Other };
     Q_ENUM(ConnectError)
 
     using QObject::QObject;
@@ -27,7 +27,8 @@ public:
 signals:
     // Data has been received; takeReceived() hands it over.
     void dataArrived();
-    // The attempt started by connectToHost() failed before the connection stood.
+    // The attempt started by connectToHost() failed before the connection stood. An attempt
+    // that gets no answer at all is not reported: the reply time-out ends it.
     void connectFailed(Pop3Socket::ConnectError error);
     // The server closed (or the network broke) a connection that had stood.
     void connectionLost();

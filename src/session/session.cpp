@@ -5,6 +5,7 @@
 #include "session/protocollog.h"
 #include "session/replytext.h"
 #include "session/sessionwindow.h"
+#include "session/steps.h"
 #include "shell/prompts.h"
 #include "util/programname.h"
 
@@ -47,7 +48,7 @@ void Session::ConnectSession() {
     socket_.close();
     steps_.ForgetPartialLine();
     timeout_.StartReplyTimer();
-    pop_.Step = 1000;
+    pop_.Step = StepGreeting;
     ShowStatus(QStringLiteral("Anmeldung an das Mailkonto läuft ..."));
     awaitingConnection_ = true;
     connectionOpen_ = true;
@@ -108,7 +109,7 @@ void Session::DeleteMarked() {
     pop_.ListComplete = false;
     ShowStatus(QStringLiteral("Die markierten Mails werden gelöscht ..."));
     pop_.MessageIndex = 0;
-    pop_.Step = 2001;
+    pop_.Step = StepDeleteWalk;
     SendNoop();
 }
 
@@ -117,9 +118,9 @@ void Session::RequestPreview(const QString& rowText) {
         return;
     pop_.ReplyBuffer.clear();
     pop_.MessageIndex = LeadingNumber(rowText);
-    pop_.Step = 3000;
-    SendCommand(QStringLiteral("TOP ") + QString::number(pop_.MessageIndex) +
-                QStringLiteral(" 200\r\n"));
+    pop_.Step = StepPreview;
+    SendCommand(QStringLiteral("TOP ") + QString::number(pop_.MessageIndex) + QLatin1Char(' ') +
+                QString::number(PreviewLines) + QStringLiteral("\r\n"));
 }
 
 // A command needs an open connection: after an abort, or once the server has closed it, the
@@ -153,7 +154,7 @@ void Session::onConnectFailed(Pop3Socket::ConnectError error) {
 void Session::onConnectionLost() {
     if (!connectionOpen_)
         return;
-    if (timeout_.Running()) {
+    if (ReplyAwaited()) {
         AbortSession(QStringLiteral("Der POP3-Server hat die Verbindung beendet, bevor seine "
                                     "Antwort vollständig war."));
         return;
@@ -180,9 +181,6 @@ QString Session::ConnectFailureText(const QString& host, int port, Pop3Socket::C
         break;
     case Pop3Socket::ConnectError::Unreachable:
         reason = QStringLiteral("Der Server ist über das Netzwerk nicht erreichbar.");
-        break;
-    case Pop3Socket::ConnectError::TimedOut:
-        reason = QStringLiteral("Der Server hat nicht rechtzeitig geantwortet.");
         break;
     case Pop3Socket::ConnectError::Other:
         reason = QStringLiteral("Die Verbindung konnte nicht aufgebaut werden.");

@@ -47,6 +47,8 @@ public:
 
     // True from a log-on until an abort or until the server closes the connection.
     bool ConnectionOpen() const { return connectionOpen_; }
+    // True while the session waits for (the rest of) a reply: the reply timer runs exactly then.
+    bool ReplyAwaited() const { return timeout_.Running(); }
 
     // The German message for a connection attempt that failed before the connection stood.
     static QString ConnectFailureText(const QString& host, int port,

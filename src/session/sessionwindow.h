@@ -3,6 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+// The caption of the frame around the message list.
+inline QString ListFrameCaption() {
+    return QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)");
+}
+
 // What the session needs of the main window. The window implements it; tests use a fake, so
 // the session runs without a display.
 class SessionWindow {

@@ -5,6 +5,7 @@
 #include "session/replytext.h"
 #include "session/session.h"
 #include "session/sessionwindow.h"
+#include "session/steps.h"
 #include "util/blanks.h"
 #include "util/kvsammlung2divfu.h"
 
@@ -12,18 +13,6 @@
 
 namespace {
 
-constexpr int StepIdle = 0;
-constexpr int StepGreeting = 1000;
-constexpr int StepUser = 1001;
-constexpr int StepPass = 1002;
-constexpr int StepList = 1003;
-constexpr int StepTop = 1004;
-constexpr int StepDeleteWalk = 2001;
-constexpr int StepDele = 2002;
-constexpr int StepQuit = 2003;
-constexpr int StepPreview = 3000;
-
-const QString ListFrameCaption = QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)");
 const QString CRLF = QStringLiteral("\r\n");
 
 bool IsMultiLineStep(int step) {
@@ -46,7 +35,7 @@ StepMachine::StepMachine(Session& session, PopSession& pop, MessageList& list, P
     , window_(window) {}
 
 void StepMachine::HandleReply(const QString& chunk) {
-    replyAwaited_ = session_.Timeout().Running();
+    replyAwaited_ = session_.ReplyAwaited();
     session_.Timeout().StopReplyTimer();
     log_.LogReceived(chunk);
 
@@ -172,7 +161,7 @@ void StepMachine::listReply(const QString& reply) {
     list_.SetSubItem(index, 7, HexText(index, 8));
     list_.SetSubItem(index, 5, QString::number(size));
     list_.SetSubItem(index, 8, HexText(size, 8));
-    window_.setListFrameCaption(ListFrameCaption + QStringLiteral(" (") +
+    window_.setListFrameCaption(ListFrameCaption() + QStringLiteral(" (") +
                                 QString::number(list_.Count()) + QStringLiteral(" Nachrichten)"));
     pop_.ReplyBuffer.clear();
     pop_.Step = StepTop;
@@ -185,7 +174,7 @@ void StepMachine::endOfList() {
     info(QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN "
                         "Fehler!)"));
     session_.ShowStatus(QStringLiteral("Konto komplett eingelesen"));
-    window_.setListFrameCaption(ListFrameCaption);
+    window_.setListFrameCaption(ListFrameCaption());
     session_.Timeout().StopReplyTimer();
     window_.setButtonEnabled(1, true);
     pop_.ListComplete = true;

@@ -73,7 +73,9 @@ void TcpPop3Socket::onError() {
         reportConnectFailure(ConnectError::Unreachable);
         break;
     case QAbstractSocket::SocketTimeoutError:
-        reportConnectFailure(ConnectError::TimedOut);
+        // A server that does not answer the attempt is left to the reply time-out, which the
+        // user chose, not the toolkit's own limit.
+        attempting_ = false;
         break;
     default:
         reportConnectFailure(ConnectError::Other);

@@ -10,6 +10,7 @@
 #include "session/pop3socket.h"
 #include "session/protocollog.h"
 #include "session/session.h"
+#include "session/steps.h"
 #include "settings/formplacement.h"
 #include "settings/loginform.h"
 #include "settings/passwordkeeper.h"
@@ -17,6 +18,7 @@
 #include "util/programname.h"
 #include "util/twips.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -65,9 +67,15 @@ void Form1::Load() {
     session_->Record().TimeOutReady = true;
 }
 
+// The time-out list loses the focus when the user moves on to another control; opening its own
+// drop-down or switching to another window does not count.
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == timeOutLst_ && event->type() == QEvent::FocusOut)
-        session_->Timeout().TimeOutListLostFocus();
+    if (watched == timeOutLst_ && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+            !timeOutLst_->view()->isVisible())
+            session_->Timeout().TimeOutListLostFocus();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -77,8 +85,9 @@ void Form1::ButtonClicked(int index) {
         ShowLoginForm(this, *session_, *services_.prompts, *passwords_);
         break;
     case 1:
-        // While a deletion pass or the listing after it runs, a second pass waits.
-        if (ListStillLoading(session_->Record(), *services_.prompts))
+        // While a deletion pass or the listing after it runs, a second pass waits; so does a
+        // pass while a preview's reply is still arriving.
+        if (ListStillLoading(session_->Record(), *services_.prompts) || refuseWhileReplying())
             break;
         if (services_.prompts->show(Prompts::Icon::Question,
                                     QStringLiteral("Alle markierten Nachrichten löschen?"),
@@ -106,17 +115,31 @@ void Form1::PreviewRequested() {
     const QString rowText = lv_->selectedRowText();
     if (rowText.isEmpty() || !lv_->selectionModel()->hasSelection())
         return;
-    if (ListStillLoading(session_->Record(), *services_.prompts))
+    if (ListStillLoading(session_->Record(), *services_.prompts) || refuseWhileReplying())
         return;
     session_->RequestPreview(rowText);
+}
+
+// A command started while the server's reply to the last one is still arriving would take the
+// rest of that reply for its own answer.
+bool Form1::refuseWhileReplying() {
+    if (!session_->ReplyAwaited())
+        return false;
+    services_.prompts->show(
+        Prompts::Icon::Information,
+        QStringLiteral(
+            "Bitte warten Sie, bis die Antwort des Servers vollständig eingetroffen ist ..."),
+        Prompts::Buttons::Ok);
+    return true;
 }
 
 void Form1::ShowPreview(const QString& reply) {
     if (!bodyForm_)
         bodyForm_ = new BodyForm(this);
     bodyForm_->setBodyText(reply);
-    bodyForm_->setWindowTitle(caption() +
-                              QStringLiteral(", erste (max.) 200 Zeilen der Nachricht ") +
+    bodyForm_->setWindowTitle(caption() + QStringLiteral(", erste (max.) ") +
+                              QString::number(PreviewLines) +
+                              QStringLiteral(" Zeilen der Nachricht ") +
                               QString::number(session_->Record().MessageIndex));
     bodyForm_->show();
     bodyForm_->raise();
@@ -132,6 +155,7 @@ void Form1::Unload() {
         return;
     unloaded_ = true;
     services_.socket->close();
+    session_->Timeout().StopReplyTimer();
     // The program ends with its main window: an open preview goes with it.
     if (bodyForm_)
         bodyForm_->close();

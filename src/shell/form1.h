@@ -86,6 +86,7 @@ private:
                            int width, int height);
     void ButtonClicked(int index);
     void PreviewRequested();
+    bool refuseWhileReplying();
     void ShowPreview(const QString& reply);
     void Unload();
     void updateClock();

@@ -40,7 +40,7 @@ QWidget* plainFrame(QWidget* parent) {
 } // namespace
 
 void Form1::createControls() {
-    frame2_ = captionedFrame(QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"), this);
+    frame2_ = captionedFrame(ListFrameCaption(), this);
     frame2_->setObjectName(QStringLiteral("Frame2"));
     frame2_->setGeometry(TwipsRect(60, 60, 9255, 3195));
 

@@ -24,8 +24,9 @@ QString FormatText(const QString& templ, const QStringList& args = {});
 QString ChooseText(const QString& a, bool condition, const QString& b);
 
 // The program's version as text. Flag 0x100 drops the revision (revisions from 100 on become a
-// letter: 100–149 "a", 150–249 "b", …); the low byte picks the frame: 0 " (V3.15.1)",
-// 1 "3.15.1", 2 " [V3.15.1]", anything else the empty text.
+// letter: 100–149 "a", 150–250 "b", 251–349 "c", 350 "d", …: halves go to the even neighbour); the
+// low byte picks the frame: 0 " (V3.15.1)", 1 "3.15.1", 2 " [V3.15.1]", anything else the empty
+// text.
 QString VersionText(int flags);
 QString VersionText(int flags, int major, int minor, int revision);
 

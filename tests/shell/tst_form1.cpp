@@ -5,6 +5,8 @@
 #include "session/protocollog.h"
 #include "session/protocollogview.h"
 #include "session/session.h"
+#include "settings/settingkeys.h"
+#include "settings/settingsstore.h"
 #include "support/form1fixture.h"
 #include "support/settingssandbox.h"
 
@@ -40,6 +42,9 @@ private slots:
     void previewGuards_data();
     void previewGuards();
     void previewWindow();
+    void commandsWaitForAReplyInProgress();
+    void timeOutListLosesFocus_data();
+    void timeOutListLosesFocus();
     void endButtonClosesWithoutQuit();
     void hangUpQuestionAtShutdown_data();
     void hangUpQuestionAtShutdown();
@@ -223,6 +228,19 @@ void TestForm1::secondDeletionWaitsForTheFirst() {
 
 namespace {
 
+// Logs on to a mailbox of count messages on the fake socket and reads the list; the session
+// then rests.
+void logOn(Form1Fixture& f, int count) {
+    f.window->session().ConnectSession();
+    for (int i = 0; i < 3; ++i)
+        f.socket->inject(QStringLiteral("+OK\r\n"));
+    for (int n = 1; n <= count; ++n) {
+        f.socket->inject(QStringLiteral("+OK %1 100\r\n").arg(n));
+        f.socket->inject(QStringLiteral("+OK\r\nSubject: %1\r\n\r\n.\r\n").arg(n));
+    }
+    f.socket->inject(QStringLiteral("-ERR There's no message.\r\n"));
+}
+
 void addRows(MessageList& list, int count) {
     for (int n = 1; n <= count; ++n)
         list.AddRow(n, QString::number(n));
@@ -291,9 +309,8 @@ void TestForm1::previewGuards() {
 
     Form1Fixture f;
     f.window->Load();
-    f.window->session().ConnectSession();
+    logOn(f, rows);
     f.socket->sent.clear();
-    addRows(f.window->messageList(), rows);
     MessageListView& view = f.window->messageListView();
     if (rows > 0) {
         view.setCurrentIndex(f.window->messageList().index(1, 0));
@@ -313,9 +330,7 @@ void TestForm1::previewWindow() {
     PopSession& pop = f.window->session().Record();
     pop.ServerName = QStringLiteral("mailhost");
     pop.MailboxName = QStringLiteral("anna");
-    f.window->session().ConnectSession();
-    addRows(f.window->messageList(), 9);
-    pop.ListComplete = true;
+    logOn(f, 9);
     f.window->messageListView().setCurrentIndex(f.window->messageList().index(6, 0));
     emit f.window->messageListView().rowDoubleClicked();
     QCOMPARE(f.socket->sent.last(), QStringLiteral("TOP 7 200\r\n"));
@@ -353,6 +368,59 @@ void TestForm1::previewWindow() {
     QTRY_VERIFY(form.isNull());
 }
 
+void TestForm1::commandsWaitForAReplyInProgress() {
+    Form1Fixture f;
+    f.window->Load();
+    logOn(f, 3);
+    f.window->messageList().SetChecked(1, true);
+    f.window->messageListView().setCurrentIndex(f.window->messageList().index(0, 0));
+    emit f.window->messageListView().rowDoubleClicked();
+    f.socket->inject(QStringLiteral("+OK\r\nSubject: half")); // the preview is still arriving
+    const qsizetype sent = f.socket->sent.size();
+
+    f.prompts.answerNext(Prompts::Answer::Yes);
+    QTest::mouseClick(f.window->button(1), Qt::LeftButton);
+    emit f.window->messageListView().rowDoubleClicked();
+
+    const QString wait = QStringLiteral(
+        "Bitte warten Sie, bis die Antwort des Servers vollständig eingetroffen ist ...");
+    QCOMPARE(f.prompts.shown.size(), 2);
+    QCOMPARE(f.prompts.shown[0].text, wait);
+    QCOMPARE(f.prompts.shown[1].text, wait);
+    QCOMPARE(f.socket->sent.size(), sent);
+
+    // Once the reply is complete, the deletion goes ahead.
+    f.socket->inject(QStringLiteral("\r\n\r\n.\r\n"));
+    f.prompts.answerNext(Prompts::Answer::Yes);
+    QTest::mouseClick(f.window->button(1), Qt::LeftButton);
+    QCOMPARE(f.socket->sent.last(), QStringLiteral("NOOP\r\n"));
+}
+
+void TestForm1::timeOutListLosesFocus_data() {
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("tab to the next control") << int(Qt::TabFocusReason) << true;
+    QTest::newRow("click elsewhere") << int(Qt::MouseFocusReason) << true;
+    QTest::newRow("its own drop-down opens") << int(Qt::PopupFocusReason) << false;
+    QTest::newRow("another window") << int(Qt::ActiveWindowFocusReason) << false;
+}
+
+void TestForm1::timeOutListLosesFocus() {
+    QFETCH(int, reason);
+    QFETCH(bool, stored);
+
+    Form1Fixture f;
+    f.window->Load();
+    auto* list = f.window->findChild<QComboBox*>(QStringLiteral("TimeOutLST"));
+    list->setCurrentIndex(4);
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::FocusReason(reason));
+    QCoreApplication::sendEvent(list, &focusOut);
+    QCOMPARE(KVSAMMLUNG::GetSettingValue(SettingKeys::TIMEOUT, -1),
+             stored ? QStringLiteral("4") : QStringLiteral("-1"));
+    QCOMPARE(f.window->findChild<QProgressBar*>(QStringLiteral("TickBar"))->maximum(),
+             stored ? 300 : 120);
+}
+
 void TestForm1::endButtonClosesWithoutQuit() {
     Form1Fixture f;
     f.window->Load();
@@ -365,6 +433,7 @@ void TestForm1::endButtonClosesWithoutQuit() {
 
     QTest::mouseClick(f.window->button(22), Qt::LeftButton);
     QVERIFY(!f.window->isVisible());
+    QVERIFY(!f.window->findChild<QTimer*>(QStringLiteral("Tick"))->isActive());
     QCOMPARE(f.socket->calls, QStringList{QStringLiteral("close")});
     QVERIFY(f.socket->sent.isEmpty());
     QVERIFY(f.prompts.shown.isEmpty()); // online without a modem: no hang-up question

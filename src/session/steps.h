@@ -1,0 +1,17 @@
+#pragma once
+
+// The protocol steps: the value of PopSession::Step names the reply the session awaits. The
+// numbers appear in the send lines of the protocol log.
+constexpr int StepIdle = 0;          // no session was started yet
+constexpr int StepGreeting = 1000;   // the server's greeting after the connect
+constexpr int StepUser = 1001;       // the reply to USER
+constexpr int StepPass = 1002;       // the reply to PASS
+constexpr int StepList = 1003;       // the reply to LIST n; also the resting step
+constexpr int StepTop = 1004;        // the multi-line reply to TOP n 0
+constexpr int StepDeleteWalk = 2001; // walks the rows of a deletion pass
+constexpr int StepDele = 2002;       // the reply to DELE
+constexpr int StepQuit = 2003;       // the reply to QUIT
+constexpr int StepPreview = 3000;    // the multi-line reply to TOP n PreviewLines
+
+// The number of body lines a preview asks for.
+constexpr int PreviewLines = 200;
