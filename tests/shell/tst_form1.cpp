@@ -46,6 +46,7 @@ private slots:
     void timeOutListLosesFocus_data();
     void timeOutListLosesFocus();
     void endButtonClosesWithoutQuit();
+    void reopensWhereItWasClosed();
     void hangUpQuestionAtShutdown_data();
     void hangUpQuestionAtShutdown();
     void logViewShowsPlainTextInColour();
@@ -437,6 +438,29 @@ void TestForm1::endButtonClosesWithoutQuit() {
     QCOMPARE(f.socket->calls, QStringList{QStringLiteral("close")});
     QVERIFY(f.socket->sent.isEmpty());
     QVERIFY(f.prompts.shown.isEmpty()); // online without a modem: no hang-up question
+}
+
+void TestForm1::reopensWhereItWasClosed() {
+    QRect outer;
+    {
+        Form1Fixture first;
+        first.window->Load();
+        first.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(first.window.get()));
+        first.window->setGeometry(QRect(40, 50, 700, 480));
+        outer = first.window->frameGeometry();
+        first.window->close();
+        // The outer edges, in twips.
+        QCOMPARE(KVSAMMLUNG::GetSettingValue(SettingKeys::Left, -1),
+                 QString::number(outer.x() * 15));
+        QCOMPARE(KVSAMMLUNG::GetSettingValue(SettingKeys::Width, -1),
+                 QString::number(outer.width() * 15));
+    }
+    Form1Fixture second;
+    second.window->Load();
+    second.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(second.window.get()));
+    QCOMPARE(second.window->frameGeometry(), outer);
 }
 
 void TestForm1::hangUpQuestionAtShutdown_data() {
