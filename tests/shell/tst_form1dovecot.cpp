@@ -9,6 +9,8 @@
 #include "session/mailexpectation.h"
 #include "session/protocollog.h"
 #include "session/session.h"
+#include "settings/settingkeys.h"
+#include "settings/settingsstore.h"
 #include "shell/form1.h"
 #include "support/dovecotserver.h"
 #include "support/fakeinternet.h"
@@ -17,11 +19,16 @@
 #include "support/maildirwriter.h"
 #include "support/settingssandbox.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -148,6 +155,7 @@ private slots:
     void marksWithButtonsCheckBoxAndEnterThenDeletes();
     void previewByDoubleClickAsksTheServerEachTime();
     void closingTheWindowDuringAPassDeletesNothing();
+    void logsOnFromTheDialog();
 };
 
 void TestForm1Dovecot::marksWithButtonsCheckBoxAndEnterThenDeletes() {
@@ -293,6 +301,57 @@ void TestForm1Dovecot::closingTheWindowDuringAPassDeletesNothing() {
     DovecotSessionRig rig(dovecot, dovecot.user(), dovecot.password());
     QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.prompts.lastText()));
     QCOMPARE(rig.list.Count(), 5);
+}
+
+// The user's way in: "Bei &POP3-Server anmelden", the three fields typed, Enter through them and
+// Enter on "&OK"; the account is stored (the password only in the keyring) and the mailbox
+// listed.
+void TestForm1Dovecot::logsOnFromTheDialog() {
+    DovecotServer dovecot;
+    QVERIFY2(Start(dovecot, Numbered(3)), qPrintable(dovecot.errorString()));
+    DovecotWindow w(dovecot);
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    const QString server = dovecot.host() + QLatin1Char(':') + QString::number(dovecot.port());
+
+    // Acts on the dialog once it is up; whatever happens, it does not stay open.
+    bool typed = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, w.window.get(), [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        if (!form || form->objectName() != QLatin1String("LoginForm"))
+            return;
+        poll.stop();
+        const auto closeAnyway = qScopeGuard([form] {
+            if (form->isVisible())
+                static_cast<QDialog*>(form)->reject();
+        });
+        if (!QTest::qWaitForWindowActive(form))
+            return;
+        const QList<std::pair<const char*, QString>> fields = {{"ServerNameTB", server},
+                                                               {"PostfachNameTB", dovecot.user()},
+                                                               {"PasswortTB", dovecot.password()}};
+        for (const auto& [name, text] : fields) {
+            auto* field = form->findChild<QLineEdit*>(QString::fromLatin1(name));
+            field->selectAll();
+            QTest::keyClicks(field, text);
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // on "&OK"
+        typed = true;
+    });
+    poll.start();
+    QTest::mouseClick(w.window->button(0), Qt::LeftButton);
+    QVERIFY(typed);
+
+    QVERIFY(w.waitFor([&] { return w.pop().ListComplete; }));
+    QVERIFY2(w.resting(), qPrintable(w.status() + w.prompts.lastText()));
+    QCOMPARE(w.list().Count(), 3);
+    QCOMPARE(w.window->button(0)->isEnabled(), false);
+    QCOMPARE(KVSAMMLUNG::GetSettingValue(SettingKeys::PORT, -1), QString::number(dovecot.port()));
+    QCOMPARE(KVSAMMLUNG::GetSettingValue(SettingKeys::MBOX, QString()), dovecot.user());
+    QVERIFY(!SettingsSandbox::fileContents().contains(dovecot.password().toUtf8()));
+    QVERIFY(w.secrets.passwords.values().contains(dovecot.password()));
 }
 
 QTEST_MAIN(TestForm1Dovecot)
