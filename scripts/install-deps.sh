@@ -5,11 +5,10 @@ set -euo pipefail
 
 packages=(
   build-essential cmake clang-format
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6svg6
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   qtkeychain-qt6-dev
   dovecot-core dovecot-pop3d
   gnome-keyring dbus-x11 libsecret-tools
-  xvfb xauth
 )
 
 missing=()

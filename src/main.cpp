@@ -12,8 +12,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Kvarlo Software"));
-    QApplication::setApplicationName(QStringLiteral("Boxfeger"));
+    QApplication::setOrganizationName(OrganisationName());
+    QApplication::setApplicationName(ProgramName());
 
     // Standard buttons (Ja, Nein, Abbrechen) in German.
     QTranslator qtTranslator;

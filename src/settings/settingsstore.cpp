@@ -8,12 +8,11 @@ namespace KVSAMMLUNG {
 
 namespace {
 
-const QString Organisation = QStringLiteral("Kvarlo Software");
-
 // A fresh store object for every access: QSettings shares its file cache within the process
 // and writes back when the object goes, so reads always see the latest writes.
 QSettings openStore() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, Organisation, ProgramName());
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, OrganisationName(),
+                     ProgramName());
 }
 
 QString sectionKey(const QString& key) {

@@ -6,3 +6,8 @@
 inline QString ProgramName() {
     return QStringLiteral("Boxfeger");
 }
+
+// The maker: the settings store is kept under this organisation.
+inline QString OrganisationName() {
+    return QStringLiteral("Kvarlo Software");
+}

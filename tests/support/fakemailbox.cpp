@@ -40,24 +40,15 @@ QString FakeMailbox::reply(const QString& command) {
     return QStringLiteral("+OK\r\n");
 }
 
-qsizetype AnswerAll(SessionRig& rig, FakeMailbox& box, qsizetype answered) {
-    // A new connection after QUIT starts with the greeting.
-    int connects = int(rig.socket.calls.filter(QStringLiteral("connect ")).size());
-    while (answered < rig.socket.sent.size() && answered < 100000) {
-        rig.socket.inject(box.reply(rig.socket.sent[answered++]));
-        const int nowConnects = int(rig.socket.calls.filter(QStringLiteral("connect ")).size());
-        if (nowConnects != connects) {
-            connects = nowConnects;
-            rig.socket.inject(box.greeting);
-        }
-    }
-    return answered;
-}
+namespace {
 
-void Converse(SessionRig& rig, FakeMailbox& box, int splitReply, int splitAt) {
-    rig.session.ConnectSession();
+// Answers every command from `answered` on until the client stops sending; a new connection
+// after QUIT is greeted first. The reply with the number splitReply, counted from the first
+// one delivered here, arrives in two chunks split at splitAt.
+qsizetype Answer(SessionRig& rig, FakeMailbox& box, qsizetype answered, bool greetFirst,
+                 int splitReply, int splitAt) {
     int replyNumber = 0;
-    auto deliver = [&](const QString& text) {
+    const auto deliver = [&](const QString& text) {
         if (replyNumber++ == splitReply) {
             rig.socket.inject(text.left(splitAt));
             rig.socket.inject(text.mid(splitAt));
@@ -65,7 +56,29 @@ void Converse(SessionRig& rig, FakeMailbox& box, int splitReply, int splitAt) {
             rig.socket.inject(text);
         }
     };
-    deliver(box.greeting);
-    for (qsizetype answered = 0; answered < rig.socket.sent.size() && answered < 100000;)
+    const auto connects = [&] {
+        return rig.socket.calls.filter(QStringLiteral("connect ")).size();
+    };
+    if (greetFirst)
+        deliver(box.greeting);
+    qsizetype seen = connects();
+    while (answered < rig.socket.sent.size() && answered < 100000) {
         deliver(box.reply(rig.socket.sent[answered++]));
+        if (connects() != seen) {
+            seen = connects();
+            deliver(box.greeting);
+        }
+    }
+    return answered;
+}
+
+} // namespace
+
+qsizetype AnswerAll(SessionRig& rig, FakeMailbox& box, qsizetype answered) {
+    return Answer(rig, box, answered, false, -1, 0);
+}
+
+void Converse(SessionRig& rig, FakeMailbox& box, int splitReply, int splitAt) {
+    rig.session.ConnectSession();
+    Answer(rig, box, 0, true, splitReply, splitAt);
 }
