@@ -11,8 +11,8 @@
 #include "list/messagelistview.h"
 #include "list/messageselection.h"
 #include "session/popsession.h"
-#include "shell/prompts.h"
 #include "util/kvsammlung2divfu.h"
+#include "util/prompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

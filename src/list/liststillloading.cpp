@@ -1,7 +1,7 @@
 #include "list/liststillloading.h"
 
 #include "session/popsession.h"
-#include "shell/prompts.h"
+#include "util/prompts.h"
 
 bool ListStillLoading(const PopSession& pop, Prompts& prompts) {
     if (pop.ListComplete)

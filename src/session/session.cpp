@@ -6,8 +6,8 @@
 #include "session/replytext.h"
 #include "session/sessionwindow.h"
 #include "session/steps.h"
-#include "shell/prompts.h"
 #include "util/programname.h"
+#include "util/prompts.h"
 
 Session::Session(Pop3Socket& socket, SessionWindow& window, MessageList& list, ProtocolLog& log,
                  Prompts& prompts, InternetConnection& internet, QObject* parent)

@@ -3,8 +3,8 @@
 #include "session/session.h"
 #include "settings/account.h"
 #include "settings/formplacement.h"
-#include "shell/prompts.h"
 #include "util/programname.h"
+#include "util/prompts.h"
 #include "util/twips.h"
 
 #include <QKeyEvent>

@@ -14,8 +14,8 @@
 #include "settings/formplacement.h"
 #include "settings/loginform.h"
 #include "settings/passwordkeeper.h"
-#include "shell/prompts.h"
 #include "util/programname.h"
+#include "util/prompts.h"
 #include "util/twips.h"
 
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/prompts.h"
+#include "util/prompts.h"
 
 #include <QList>
 #include <QString>
