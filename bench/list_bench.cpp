@@ -10,9 +10,7 @@
 #include "list/messagelistsorter.h"
 #include "list/messagelistview.h"
 #include "list/messageselection.h"
-#include "session/popsession.h"
 #include "util/kvsammlung2divfu.h"
-#include "util/prompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,11 +22,6 @@
 #include <vector>
 
 namespace {
-
-class SilentPrompts : public Prompts {
-public:
-    Answer show(Icon, const QString&, Buttons) override { return Answer::Ok; }
-};
 
 struct Cells {
     QString number, numberKey, size, sizeKey, subject, from, to, date;
@@ -117,10 +110,7 @@ void run(int rows, bool withView, const std::vector<Cells>& cells) {
         ownSelection = std::make_unique<MessageSelection>(list, bare);
         selection = ownSelection.get();
     }
-    PopSession pop;
-    pop.ListComplete = true;
-    SilentPrompts prompts;
-    MessageListSorter sorter(list, pop, prompts);
+    MessageListSorter sorter(list);
 
     const char* sortBase = "stable_sort";
     report(withView ? "fill: AddRow + 8 SetSubItem, events per row"

@@ -6,10 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug
-cmake --build build -j"$(nproc)" --target boxfeger
+# An optimised build of the program alone, in a folder of its own.
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBOXFEGER_BUILD_TESTS=OFF
+cmake --build build-release -j"$(nproc)" --target boxfeger
 
 if [ "${1:-}" != "--demo" ]; then
-    exec build/src/boxfeger
+    exec build-release/src/boxfeger
 fi
-exec bash scripts/demo.sh build/src/boxfeger
+exec bash scripts/demo.sh build-release/src/boxfeger

@@ -2,6 +2,8 @@
 
 #include "list/messagecolumns.h"
 
+#include <QTimerEvent>
+
 #include <algorithm>
 #include <numeric>
 
@@ -9,7 +11,7 @@ MessageList::MessageList(QObject* parent)
     : QAbstractTableModel(parent) {}
 
 int MessageList::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Count();
+    return parent.isValid() ? 0 : announced_;
 }
 
 int MessageList::columnCount(const QModelIndex& parent) const {
@@ -65,8 +67,10 @@ Qt::ItemFlags MessageList::flags(const QModelIndex& index) const {
 }
 
 void MessageList::RemoveAll() {
+    pendingRows_.stop();
     beginResetModel();
     rows_.clear();
+    announced_ = 0;
     endResetModel();
 }
 
@@ -76,9 +80,34 @@ void MessageList::AddRow(int position, const QString& text) {
     int at = position >= 1 && position <= Count() + 1 ? position - 1 : Count();
     if (sortingOn_)
         at = sortedInsertIndex(keyOf(row));
+    if (at == Count()) {
+        rows_.push_back(std::move(row));
+        if (!pendingRows_.isActive())
+            pendingRows_.start(AppendBatchDelayMs, this);
+        return;
+    }
+    // Rows waiting to be announced always form the end of the list: they go first.
+    ShowPendingRows();
     beginInsertRows({}, at, at);
     rows_.insert(rows_.begin() + at, std::move(row));
+    ++announced_;
     endInsertRows();
+}
+
+void MessageList::ShowPendingRows() {
+    pendingRows_.stop();
+    if (announced_ == Count())
+        return;
+    beginInsertRows({}, announced_, Count() - 1);
+    announced_ = Count();
+    endInsertRows();
+}
+
+void MessageList::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == pendingRows_.timerId())
+        ShowPendingRows();
+    else
+        QAbstractTableModel::timerEvent(event);
 }
 
 void MessageList::SetSubItem(int position, int k, const QString& value) {
@@ -86,9 +115,14 @@ void MessageList::SetSubItem(int position, int k, const QString& value) {
         return;
     const int r = position - 1;
     rows_[static_cast<size_t>(r)].SubItems[static_cast<size_t>(k)] = value;
-    const QModelIndex cell = index(r, k);
-    emit dataChanged(cell, cell, {Qt::DisplayRole});
-    if (sortingOn_ && k == sortKey_)
+    const bool moves = sortingOn_ && k == sortKey_;
+    if (moves)
+        ShowPendingRows();
+    if (announced(r)) {
+        const QModelIndex cell = index(r, k);
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    }
+    if (moves)
         keepInOrder(r);
 }
 
@@ -113,6 +147,8 @@ void MessageList::SetChecked(int position, bool checked) {
     if (row.Checked == checked)
         return;
     row.Checked = checked;
+    if (!announced(position - 1))
+        return;
     const QModelIndex cell = index(position - 1, 0);
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
 }
@@ -130,7 +166,8 @@ void MessageList::UpdateMarks(const std::function<bool(int, bool)>& newMark) {
             first = r;
         last = r;
     }
-    if (first >= 0)
+    last = std::min(last, announced_ - 1);
+    if (first >= 0 && first <= last)
         emit dataChanged(index(first, 0), index(last, 0), {Qt::CheckStateRole});
 }
 
@@ -178,6 +215,7 @@ int MessageList::sortedInsertIndex(const QString& key) const {
 // The rows are reordered physically; persistent indexes (selection, focus row) follow
 // their rows through one layout change.
 void MessageList::sortRows() {
+    ShowPendingRows();
     const size_t n = rows_.size();
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QBasicTimer>
 #include <QString>
 
 #include <array>
@@ -22,6 +23,12 @@ struct MessageRow {
 //
 // Positions are 1-based, as the step machine counts them. A position or sub-item number out
 // of range reads as empty/unmarked and is ignored when writing.
+//
+// The session appends one row per server reply. Views are told of rows appended at the end in
+// batches, at most AppendBatchDelayMs after the first of them (or at once through
+// ShowPendingRows()): a view told of every row on its own would lay out and repaint for each.
+// The 1-based operations see every row at once; the item-model interface sees the rows
+// announced so far.
 class MessageList : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -35,6 +42,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     int Count() const { return static_cast<int>(rows_.size()); }
+    // Announces the rows appended since the last batch to the views now.
+    void ShowPendingRows();
+    // How long rows appended at the end may wait before the views are told of them.
+    static constexpr int AppendBatchDelayMs = 100;
     // Removes every row. The sort state stays as it is.
     void RemoveAll();
 
@@ -64,8 +75,12 @@ public:
     void SetSortOrder(Qt::SortOrder order);
     Qt::SortOrder SortOrder() const { return sortOrder_; }
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     bool validPosition(int position) const { return position >= 1 && position <= Count(); }
+    bool announced(int row) const { return row < announced_; }
     const QString& keyOf(const MessageRow& row) const;
     bool before(const QString& a, const QString& b) const;
     int sortedInsertIndex(const QString& key) const;
@@ -73,6 +88,8 @@ private:
     void keepInOrder(int row);
 
     std::vector<MessageRow> rows_;
+    int announced_ = 0; // rows the views know of; the rest wait for the batch timer
+    QBasicTimer pendingRows_;
     bool sortingOn_ = false;
     int sortKey_ = 0;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

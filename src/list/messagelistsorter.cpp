@@ -1,13 +1,10 @@
 #include "list/messagelistsorter.h"
 
-#include "list/liststillloading.h"
 #include "list/messagecolumns.h"
 #include "list/messagelist.h"
 
-MessageListSorter::MessageListSorter(MessageList& list, const PopSession& pop, Prompts& prompts)
-    : list_(list)
-    , pop_(pop)
-    , prompts_(prompts) {}
+MessageListSorter::MessageListSorter(MessageList& list)
+    : list_(list) {}
 
 int MessageListSorter::SortKeyOfColumn(int column) {
     if (column < 1 || column > MessageColumnCount)
@@ -17,8 +14,6 @@ int MessageListSorter::SortKeyOfColumn(int column) {
 
 void MessageListSorter::SortByColumn(int column) {
     if (column < 1 || column > MessageColumnCount)
-        return;
-    if (ListStillLoading(pop_, prompts_))
         return;
     if (column == lastSortColumn_) {
         // Only the order turns; the switch stays as it is, so after a new log-on (sorting

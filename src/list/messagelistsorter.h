@@ -1,17 +1,16 @@
 #pragma once
 
 class MessageList;
-class Prompts;
-struct PopSession;
 
 // Sorting of the message list by a click on a column header. It remembers the column clicked
 // last for a new sort: a second click on that column only reverses the order, a click on
-// another column sorts by it in the order last used.
+// another column sorts by it in the order last used. Whether sorting is allowed at the moment
+// is the caller's to decide.
 class MessageListSorter {
 public:
-    MessageListSorter(MessageList& list, const PopSession& pop, Prompts& prompts);
+    explicit MessageListSorter(MessageList& list);
 
-    // column: 1-based header index. Refused with a notice while the list is being read.
+    // column: 1-based header index; others are ignored.
     void SortByColumn(int column);
 
     // 0 until the first sort; never reset afterwards, not even by a new log-on.
@@ -23,7 +22,5 @@ public:
 
 private:
     MessageList& list_;
-    const PopSession& pop_;
-    Prompts& prompts_;
     int lastSortColumn_ = 0;
 };

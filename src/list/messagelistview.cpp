@@ -7,9 +7,6 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QTimerEvent>
-
-#include <algorithm>
 
 MessageListView::MessageListView(QWidget* parent)
     : QTreeView(parent) {
@@ -69,7 +66,7 @@ void MessageListView::configureColumns() {
 }
 
 void MessageListView::keyPressEvent(QKeyEvent* event) {
-    layOutAppendedRows();
+    showPendingRows();
     // Enter toggles the marks of the selection, and the key still does what it does in a list.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         emit enterPressed();
@@ -77,57 +74,17 @@ void MessageListView::keyPressEvent(QKeyEvent* event) {
 }
 
 void MessageListView::mousePressEvent(QMouseEvent* event) {
-    layOutAppendedRows();
+    showPendingRows();
     QTreeView::mousePressEvent(event);
 }
 
 void MessageListView::selectAll() {
-    layOutAppendedRows();
+    showPendingRows();
     QTreeView::selectAll();
 }
 
-// The tree lays out all its rows and repaints the whole viewport after every insertion. The
-// session appends one row per server reply, so on a long mailbox that work would grow with
-// every row. Rows appended at the end move no other row, so the view may show them a little
-// later: they are laid out together, at most AppendLayoutDelayMs after the first of them, or
-// at once when the user acts on the list. Any other change lays out as usual.
-void MessageListView::rowsInserted(const QModelIndex& parent, int start, int end) {
-    const bool appended = !parent.isValid() && model() && end == model()->rowCount() - 1;
-    if (!appended) {
-        QTreeView::rowsInserted(parent, start, end);
-        return;
-    }
-    QAbstractItemView::rowsInserted(parent, start, end);
-    if (!appendLayout_.isActive()) {
-        firstPendingRow_ = start;
-        appendLayout_.start(AppendLayoutDelayMs, this);
-    }
-    // After a reset the list fills again from the top while the timer still runs.
-    firstPendingRow_ = std::min(firstPendingRow_, start);
-}
-
-// A row the view has not laid out yet has no place to repaint, and looking for it would
-// search every row; the layout to come repaints the whole viewport anyway.
-void MessageListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                                  const QList<int>& roles) {
-    if (appendLayout_.isActive() && topLeft.row() >= firstPendingRow_)
-        return;
-    QTreeView::dataChanged(topLeft, bottomRight, roles);
-}
-
-void MessageListView::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == appendLayout_.timerId()) {
-        layOutAppendedRows();
-        return;
-    }
-    QTreeView::timerEvent(event);
-}
-
-void MessageListView::layOutAppendedRows() {
-    if (!appendLayout_.isActive())
-        return;
-    appendLayout_.stop();
-    firstPendingRow_ = -1;
-    scheduleDelayedItemsLayout();
-    executeDelayedItemsLayout();
+// The user acts on the rows as they are: rows the list has not announced yet come first.
+void MessageListView::showPendingRows() {
+    if (MessageList* list = messageList())
+        list->ShowPendingRows();
 }

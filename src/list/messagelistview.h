@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QBasicTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -30,9 +29,6 @@ public:
 
     void selectAll() override;
 
-    // How long rows appended at the end may wait before the view lays them out.
-    static constexpr int AppendLayoutDelayMs = 100;
-
 signals:
     void columnClicked(int column1Based);
     void enterPressed();
@@ -41,17 +37,10 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void rowsInserted(const QModelIndex& parent, int start, int end) override;
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                     const QList<int>& roles = QList<int>()) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     void configureColumns();
-    void layOutAppendedRows();
-
-    QBasicTimer appendLayout_;
-    int firstPendingRow_ = -1; // first appended row not laid out yet, while the timer runs
+    void showPendingRows();
 
     std::unique_ptr<MessageSelection> selection_;
 };

@@ -15,6 +15,7 @@ bool MessageSelection::IsSelected(int position) const {
 }
 
 void MessageSelection::SetSelected(int position, bool selected) {
+    list_.ShowPendingRows();
     if (position < 1 || position > list_.Count())
         return;
     selection_.select(list_.index(position - 1, 0),
@@ -22,7 +23,9 @@ void MessageSelection::SetSelected(int position, bool selected) {
                           QItemSelectionModel::Rows);
 }
 
+// Every command acts on all rows the list holds, including those not yet announced.
 void MessageSelection::ApplySelectionCommand(int mode) {
+    list_.ShowPendingRows();
     switch (mode) {
     case ClearSelection:
         selection_.clearSelection();
@@ -51,6 +54,7 @@ void MessageSelection::ApplySelectionCommand(int mode) {
 }
 
 void MessageSelection::ToggleMarksOfSelection() {
+    list_.ShowPendingRows();
     const std::vector<bool> rows = selectedRows();
     list_.UpdateMarks(
         [&rows](int r, bool checked) { return rows[static_cast<size_t>(r)] ? !checked : checked; });

@@ -19,8 +19,9 @@ public:
     virtual void close() = 0;
     // Starts a connection attempt and returns at once.
     virtual void connectToHost(const QString& host, int port) = 0;
-    // Hands the text to the connection unchanged, one byte per character.
-    virtual void send(const QString& text) = 0;
+    // Hands the text to the connection unchanged, one byte per character. False when no
+    // connection stands to take it: then nothing is sent.
+    virtual bool send(const QString& text) = 0;
     // All data received since the last call, one character per byte.
     virtual QString takeReceived() = 0;
 

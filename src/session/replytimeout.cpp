@@ -1,54 +1,67 @@
 #include "session/replytimeout.h"
 
 #include "session/popsession.h"
-#include "session/sessionwindow.h"
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
 #include "util/kvsammlung.h"
 
-#include <QStringList>
-
 #include <algorithm>
 
-ReplyTimeout::ReplyTimeout(PopSession& pop, SessionWindow& window, AbortFunction abort)
+namespace {
+
+const QStringList TimeOutEntries = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                                    QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")};
+constexpr int DefaultPosition = 1;
+
+} // namespace
+
+// Until the list is filled from the settings the choice is the default, so a wait is never
+// measured against no limit at all.
+ReplyTimeout::ReplyTimeout(PopSession& pop, AbortFunction abort, ChangedFunction changed)
     : pop_(pop)
-    , window_(window)
-    , abort_(std::move(abort)) {}
+    , abort_(std::move(abort))
+    , changed_(std::move(changed))
+    , entries_(TimeOutEntries)
+    , position_(DefaultPosition)
+    , barMaximum_(TimeOutMinutes() * 60) {}
 
 void ReplyTimeout::StartReplyTimer() {
     pop_.WaitSeconds = 0;
     running_ = true;
-    window_.setTickRunning(true);
     showWait(0);
 }
 
 void ReplyTimeout::StopReplyTimer() {
     running_ = false;
-    window_.setTickRunning(false);
     showWait(0);
 }
 
 void ReplyTimeout::FillTimeOutList() {
-    window_.setTimeOutEntries({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                               QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                               QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")});
+    entries_ = TimeOutEntries;
     // A stored text that is not a whole number counts as missing.
     bool ok = false;
     int value = KVSAMMLUNG::GetSettingValue(SettingKeys::TIMEOUT, -1).trimmed().toInt(&ok);
     if (!ok)
         value = -1;
-    window_.selectTimeOutEntry(KVSAMMLUNG::InRangeOr(value, 0, window_.timeOutEntryCount() - 1, 1));
+    position_ = KVSAMMLUNG::InRangeOr(value, 0, int(entries_.size()) - 1, DefaultPosition);
     ResetTickBar();
 }
 
+void ReplyTimeout::SetTimeOutPosition(int position) {
+    if (position < 0 || position >= entries_.size() || position == position_)
+        return;
+    position_ = position;
+    changed_();
+}
+
 int ReplyTimeout::TimeOutMinutes() const {
-    return window_.selectedTimeOutText().toInt();
+    return entries_.value(position_).toInt();
 }
 
 void ReplyTimeout::ResetTickBar() {
     barMaximum_ = TimeOutMinutes() * 60;
-    window_.setTickBarRange(0, barMaximum_);
-    window_.setTickBarValue(0);
+    showWait(0);
 }
 
 void ReplyTimeout::Tick() {
@@ -65,14 +78,15 @@ void ReplyTimeout::Tick() {
     }
 }
 
-void ReplyTimeout::TimeOutListLostFocus() {
+void ReplyTimeout::TimeOutListLostFocus(bool storeChoice) {
     ResetTickBar();
-    if (pop_.TimeOutReady)
-        KVSAMMLUNG::SaveSettingValue(SettingKeys::TIMEOUT, window_.selectedTimeOutPosition());
+    if (storeChoice)
+        KVSAMMLUNG::SaveSettingValue(SettingKeys::TIMEOUT, position_);
 }
 
 // The bar's maximum can have been lowered below the seconds already waited: the value never
 // goes beyond the range, and the next tick ends the wait.
 void ReplyTimeout::showWait(int seconds) {
-    window_.setTickBarValue(std::min(seconds, barMaximum_));
+    barValue_ = std::min(seconds, barMaximum_);
+    changed_();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 struct PopSession;
-class SessionWindow;
 
 // Supervises the wait for a reply: a one-second tick counts the seconds since the last
 // command, the progress bar shows them, and a wait that reaches the chosen minutes ends the
@@ -13,28 +13,41 @@ class SessionWindow;
 class ReplyTimeout {
 public:
     using AbortFunction = std::function<void(const QString& message)>;
+    using ChangedFunction = std::function<void()>;
 
-    ReplyTimeout(PopSession& pop, SessionWindow& window, AbortFunction abort);
+    // abort ends the session; changed runs whenever what the window shows of the wait changes.
+    ReplyTimeout(PopSession& pop, AbortFunction abort, ChangedFunction changed);
 
     void StartReplyTimer();
     void StopReplyTimer();
     bool Running() const { return running_; }
 
+    // The entries "1" to "9" with the stored position selected.
     void FillTimeOutList();
+    // The user has chosen another entry; it counts from the next tick on.
+    void SetTimeOutPosition(int position);
     int TimeOutMinutes() const;
     void ResetTickBar();
 
     // The tick of the timer, once a second while it runs.
     void Tick();
-    // The time-out list has lost the focus.
-    void TimeOutListLostFocus();
+    // The time-out list has lost the focus. storeChoice: the window has finished loading.
+    void TimeOutListLostFocus(bool storeChoice);
+
+    const QStringList& Entries() const { return entries_; }
+    int Position() const { return position_; }
+    int BarMaximum() const { return barMaximum_; }
+    int BarValue() const { return barValue_; }
 
 private:
     void showWait(int seconds);
 
     PopSession& pop_;
-    SessionWindow& window_;
     AbortFunction abort_;
+    ChangedFunction changed_;
     bool running_ = false;
-    int barMaximum_ = 0;
+    QStringList entries_;
+    int position_;
+    int barMaximum_;
+    int barValue_ = 0;
 };

@@ -1,28 +1,67 @@
 #include "session/session.h"
 
 #include "connection/internetconnection.h"
+#include "list/liststillloading.h"
 #include "list/messagelist.h"
+#include "list/messagelistsorter.h"
 #include "session/protocollog.h"
 #include "session/replytext.h"
-#include "session/sessionwindow.h"
 #include "session/steps.h"
 #include "util/programname.h"
 #include "util/prompts.h"
 
-Session::Session(Pop3Socket& socket, SessionWindow& window, MessageList& list, ProtocolLog& log,
-                 Prompts& prompts, InternetConnection& internet, QObject* parent)
+Session::Session(Pop3Socket& socket, MessageList& list, ProtocolLog& log, Prompts& prompts,
+                 InternetConnection& internet, QObject* parent)
     : QObject(parent)
     , socket_(socket)
-    , window_(window)
     , list_(list)
     , log_(log)
     , prompts_(prompts)
     , internet_(internet)
-    , timeout_(pop_, window, [this](const QString& message) { AbortSession(message); })
-    , steps_(*this, pop_, list, log, window) {
+    , timeout_(
+          pop_, [this](const QString& message) { AbortSession(message); }, [this] { publish(); })
+    , steps_(*this, pop_, list, log)
+    , sorter_(std::make_unique<MessageListSorter>(list)) {
+    display_.caption = ProgramName();
     connect(&socket_, &Pop3Socket::dataArrived, this, &Session::onDataArrived);
     connect(&socket_, &Pop3Socket::connectFailed, this, &Session::onConnectFailed);
     connect(&socket_, &Pop3Socket::connectionLost, this, &Session::onConnectionLost);
+}
+
+Session::~Session() = default;
+
+void Session::SetAccount(const Account& account) {
+    pop_.ServerName = account.ServerName;
+    pop_.ServerPort = account.ServerPort;
+    pop_.MailboxName = account.MailboxName;
+    pop_.Password = account.Password;
+}
+
+void Session::FillTimeOutList() {
+    timeout_.FillTimeOutList();
+}
+
+void Session::Shutdown() {
+    socket_.close();
+    awaitingConnection_ = false;
+    connectionOpen_ = false;
+    timeout_.StopReplyTimer();
+}
+
+// Everything the window shows of the session goes out in one piece.
+void Session::publish() {
+    display_.tickRunning = timeout_.Running();
+    display_.waitMaximum = timeout_.BarMaximum();
+    display_.waitValue = timeout_.BarValue();
+    display_.timeOutEntries = timeout_.Entries();
+    display_.timeOutPosition = timeout_.Position();
+    emit displayChanged();
+}
+
+void Session::setButtons(bool loginEnabled, bool deleteEnabled) {
+    display_.loginEnabled = loginEnabled;
+    display_.deleteEnabled = deleteEnabled;
+    publish();
 }
 
 void Session::ConnectSession() {
@@ -39,14 +78,14 @@ void Session::ConnectSession() {
         return;
     }
 
-    window_.setCaption(ProgramName() + QStringLiteral(" - ") + pop_.ServerName.toUpper() +
-                       QStringLiteral(" für ") + pop_.MailboxName.toUpper());
+    display_.caption = ProgramName() + QStringLiteral(" - ") + pop_.ServerName.toUpper() +
+                       QStringLiteral(" für ") + pop_.MailboxName.toUpper();
     list_.RemoveAll();
     list_.SetSortingOn(false);
-    window_.setButtonEnabled(0, false);
+    setButtons(false, display_.deleteEnabled);
     pop_.ListComplete = false;
     socket_.close();
-    steps_.ForgetPartialLine();
+    steps_.BeginCommand();
     timeout_.StartReplyTimer();
     pop_.Step = StepGreeting;
     ShowStatus(QStringLiteral("Anmeldung an das Mailkonto läuft ..."));
@@ -66,8 +105,7 @@ void Session::AbortSession(const QString& message) {
     awaitingConnection_ = false;
     connectionOpen_ = false;
     socket_.close();
-    window_.setButtonEnabled(0, true);
-    window_.setButtonEnabled(1, false);
+    setButtons(true, false);
     pop_.ListComplete = true;
     ShowStatus(QStringLiteral("Abbruch wegen Fehler"));
     if (!message.isEmpty())
@@ -75,7 +113,8 @@ void Session::AbortSession(const QString& message) {
 }
 
 void Session::ShowStatus(const QString& text) {
-    window_.setStatusText(QLatin1Char(' ') + text);
+    display_.statusText = QLatin1Char(' ') + text;
+    publish();
 }
 
 void Session::SendCommand(const QString& command) {
@@ -86,22 +125,50 @@ void Session::SendCommand(const QString& command) {
     else
         log_.AppendLog(head + command, ProtocolLog::red());
     timeout_.StartReplyTimer();
-    steps_.ForgetPartialLine();
-    socket_.send(command);
+    steps_.BeginCommand();
+    if (!socket_.send(command))
+        AbortSession(QStringLiteral("Der Befehl konnte nicht gesendet werden: Die Verbindung zum "
+                                    "POP3-Server besteht nicht mehr."));
 }
 
 void Session::SendNoop() {
     SendCommand(QStringLiteral("NOOP\r\n"));
 }
 
+// A command needs the whole list, and the reply to the last command complete: a command
+// started while that reply is still arriving would take its rest for its own answer, and
+// every later reply would be judged one step off.
+bool Session::refuseCommand() {
+    if (ListStillLoading(pop_.ListComplete, prompts_))
+        return true;
+    if (!ReplyAwaited())
+        return false;
+    notice(QStringLiteral(
+        "Bitte warten Sie, bis die Antwort des Servers vollständig eingetroffen ist ..."));
+    return true;
+}
+
+void Session::notice(const QString& text) {
+    prompts_.show(Prompts::Icon::Information, text, Prompts::Buttons::Ok);
+}
+
+void Session::RequestDeletion() {
+    if (refuseCommand())
+        return;
+    if (prompts_.show(Prompts::Icon::Question,
+                      QStringLiteral("Alle markierten Nachrichten löschen?"),
+                      Prompts::Buttons::YesNo) == Prompts::Answer::Yes)
+        DeleteMarked();
+}
+
 void Session::DeleteMarked() {
+    if (refuseCommand())
+        return;
     bool anyMarked = false;
     for (int position = 1; position <= list_.Count() && !anyMarked; ++position)
         anyMarked = list_.IsChecked(position);
     if (!anyMarked) {
-        prompts_.show(Prompts::Icon::Information,
-                      QStringLiteral("Sie haben keine Nachrichten zum Löschen markiert ..."),
-                      Prompts::Buttons::Ok);
+        notice(QStringLiteral("Sie haben keine Nachrichten zum Löschen markiert ..."));
         return;
     }
     if (refuseWithoutConnection())
@@ -114,9 +181,8 @@ void Session::DeleteMarked() {
 }
 
 void Session::RequestPreview(const QString& rowText) {
-    if (refuseWithoutConnection())
+    if (refuseCommand() || refuseWithoutConnection())
         return;
-    pop_.ReplyBuffer.clear();
     pop_.MessageIndex = LeadingNumber(rowText);
     pop_.Step = StepPreview;
     SendCommand(QStringLiteral("TOP ") + QString::number(pop_.MessageIndex) + QLatin1Char(' ') +
@@ -128,11 +194,38 @@ void Session::RequestPreview(const QString& rowText) {
 bool Session::refuseWithoutConnection() {
     if (connectionOpen_)
         return false;
-    prompts_.show(Prompts::Icon::Information,
-                  QStringLiteral("Es besteht keine Verbindung zum POP3-Server mehr. Bitte melden "
-                                 "Sie sich erneut an (\"Bei POP3-Server anmelden\")."),
-                  Prompts::Buttons::Ok);
+    notice(QStringLiteral("Es besteht keine Verbindung zum POP3-Server mehr. Bitte melden Sie "
+                          "sich erneut an (\"Bei POP3-Server anmelden\")."));
     return true;
+}
+
+void Session::SortByColumn(int column) {
+    if (ListStillLoading(pop_.ListComplete, prompts_))
+        return;
+    sorter_->SortByColumn(column);
+}
+
+int Session::LastSortColumn() const {
+    return sorter_->LastSortColumn();
+}
+
+void Session::ListGrew(int count) {
+    display_.listFrameCaption = ListFrameCaption() + QStringLiteral(" (") + QString::number(count) +
+                                QStringLiteral(" Nachrichten)");
+    publish();
+}
+
+void Session::ListEnded() {
+    display_.listFrameCaption = ListFrameCaption();
+    pop_.ListComplete = true;
+    setButtons(display_.loginEnabled, true);
+}
+
+void Session::ShowPreview(const QString& reply, int number) {
+    emit previewReady(reply, display_.caption + QStringLiteral(", erste (max.) ") +
+                                 QString::number(PreviewLines) +
+                                 QStringLiteral(" Zeilen der Nachricht ") +
+                                 QString::number(number));
 }
 
 void Session::onDataArrived() {
@@ -163,8 +256,7 @@ void Session::onConnectionLost() {
     socket_.close();
     log_.LogInfo(QStringLiteral("Der Server hat die Verbindung beendet"));
     ShowStatus(QStringLiteral("Verbindung vom Server beendet"));
-    window_.setButtonEnabled(0, true);
-    window_.setButtonEnabled(1, false);
+    setButtons(true, false);
 }
 
 QString Session::ConnectFailureText(const QString& host, int port, Pop3Socket::ConnectError error) {

@@ -3,75 +3,118 @@
 #include "session/pop3socket.h"
 #include "session/popsession.h"
 #include "session/replytimeout.h"
+#include "session/sessiondisplay.h"
+#include "session/stephost.h"
 #include "session/stepmachine.h"
+#include "settings/account.h"
 
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class InternetConnection;
 class MessageList;
+class MessageListSorter;
 class Prompts;
 class ProtocolLog;
-class SessionWindow;
 
-// The POP3 session: log-on, commands, replies and their log. It works on the one PopSession
-// record and talks to the socket, the window surface, the message list, the protocol log and
-// the prompts; it needs no display.
-class Session : public QObject {
+// The POP3 session: log-on, commands, replies and their log, and the rules for when a command
+// may start. It publishes what the main window shows (Display(), displayChanged()) and takes
+// the user's actions as calls; it needs no display. Its record is its own: others read it.
+class Session : public QObject, private StepHost {
     Q_OBJECT
 public:
-    Session(Pop3Socket& socket, SessionWindow& window, MessageList& list, ProtocolLog& log,
-            Prompts& prompts, InternetConnection& internet, QObject* parent = nullptr);
+    Session(Pop3Socket& socket, MessageList& list, ProtocolLog& log, Prompts& prompts,
+            InternetConnection& internet, QObject* parent = nullptr);
+    ~Session() override;
 
-    PopSession& Record() { return pop_; }
     const PopSession& Record() const { return pop_; }
-    ReplyTimeout& Timeout() { return timeout_; }
-    StepMachine& Steps() { return steps_; }
+    const SessionDisplay& Display() const { return display_; }
 
-    void ConnectSession();
-    void AbortSession(const QString& message);
-    void ShowStatus(const QString& text);
+    // The account of the next ConnectSession.
+    void SetAccount(const Account& account);
+    // The command line started this run's log-on.
+    void MarkCommandLineSession() { pop_.CommandLineSession = true; }
+    // The command line asked to hang up the dial-up connection at the end.
+    void RequestHangUp() { pop_.HangUpRequested = true; }
 
-    void SendCommand(const QString& command);
+    void ConnectSession() override;
+    void AbortSession(const QString& message) override;
+    void ShowStatus(const QString& text) override;
+
+    // Logs and sends a command line and starts waiting for its reply. A command that cannot be
+    // handed to the connection ends the session.
+    void SendCommand(const QString& command) override;
     void SendNoop();
 
-    // Starts the deletion pass over the marked rows, or says that nothing is marked.
+    // Asks whether to delete the marked messages, then starts the deletion pass; refused with
+    // a notice while the list is read or a reply is arriving.
+    void RequestDeletion();
+    // Starts the deletion pass over the marked rows, or says why not: the list is still read,
+    // a reply is still arriving, nothing is marked, or no connection is open.
     void DeleteMarked();
-    // Asks for the head and first lines of the message whose number starts rowText.
+    // Asks for the head and first lines of the message whose number starts rowText, or says
+    // why not (the same rules as DeleteMarked, apart from the marks).
     void RequestPreview(const QString& rowText);
+    // Sorts the list by a column (1-based header index); refused while the list is read.
+    void SortByColumn(int column);
+    int LastSortColumn() const;
+
+    // The time-out list: filled once at start-up, after which changes of the choice are kept.
+    void FillTimeOutList();
+    void MarkTimeOutReady() { pop_.TimeOutReady = true; }
+    void SetTimeOutPosition(int position) { timeout_.SetTimeOutPosition(position); }
+    void TimeOutListLostFocus() { timeout_.TimeOutListLostFocus(pop_.TimeOutReady); }
+    // The one-second tick, while Display().tickRunning.
+    void Tick() { timeout_.Tick(); }
+    // The program ends: the connection is dropped without QUIT and nothing more is awaited.
+    void Shutdown();
 
     // Runs for every chunk of data that arrives on the socket.
     void HandleReply(const QString& chunk) { steps_.HandleReply(chunk); }
-    // A complete preview reply has arrived.
-    void ShowPreview(const QString& reply) { emit previewReady(reply); }
 
     // True from a log-on until an abort or until the server closes the connection.
     bool ConnectionOpen() const { return connectionOpen_; }
     // True while the session waits for (the rest of) a reply: the reply timer runs exactly then.
-    bool ReplyAwaited() const { return timeout_.Running(); }
+    bool ReplyAwaited() const override { return timeout_.Running(); }
 
     // The German message for a connection attempt that failed before the connection stood.
     static QString ConnectFailureText(const QString& host, int port,
                                       Pop3Socket::ConnectError error);
 
 signals:
-    void previewReady(const QString& reply);
+    void displayChanged();
+    // A complete preview has arrived; title is the preview window's caption.
+    void previewReady(const QString& reply, const QString& title);
 
 private:
+    // StepHost
+    void StartReplyTimer() override { timeout_.StartReplyTimer(); }
+    void StopReplyTimer() override { timeout_.StopReplyTimer(); }
+    void ListGrew(int count) override;
+    void ListEnded() override;
+    void ShowPreview(const QString& reply, int number) override;
+
+    bool refuseCommand();
     bool refuseWithoutConnection();
+    void notice(const QString& text);
+    void publish();
+    void setButtons(bool loginEnabled, bool deleteEnabled);
     void onDataArrived();
     void onConnectFailed(Pop3Socket::ConnectError error);
     void onConnectionLost();
 
     PopSession pop_;
     Pop3Socket& socket_;
-    SessionWindow& window_;
     MessageList& list_;
     ProtocolLog& log_;
     Prompts& prompts_;
     InternetConnection& internet_;
+    SessionDisplay display_;
     ReplyTimeout timeout_;
     StepMachine steps_;
+    std::unique_ptr<MessageListSorter> sorter_;
     bool awaitingConnection_ = false; // a connect was started and no data has arrived since
     bool connectionOpen_ = false;
 };

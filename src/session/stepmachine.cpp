@@ -1,10 +1,10 @@
 #include "session/stepmachine.h"
 
 #include "list/messagelist.h"
+#include "session/popsession.h"
 #include "session/protocollog.h"
 #include "session/replytext.h"
-#include "session/session.h"
-#include "session/sessionwindow.h"
+#include "session/stephost.h"
 #include "session/steps.h"
 #include "util/blanks.h"
 #include "util/kvsammlung2divfu.h"
@@ -26,18 +26,25 @@ bool IsSingleLineStep(int step) {
 
 } // namespace
 
-StepMachine::StepMachine(Session& session, PopSession& pop, MessageList& list, ProtocolLog& log,
-                         SessionWindow& window)
-    : session_(session)
+StepMachine::StepMachine(StepHost& host, PopSession& pop, MessageList& list, ProtocolLog& log)
+    : host_(host)
     , pop_(pop)
     , list_(list)
-    , log_(log)
-    , window_(window) {}
+    , log_(log) {}
+
+void StepMachine::BeginCommand() {
+    partialLine_.clear();
+    pop_.ReplyBuffer.clear();
+}
 
 void StepMachine::HandleReply(const QString& chunk) {
-    replyAwaited_ = session_.ReplyAwaited();
-    session_.Timeout().StopReplyTimer();
+    replyAwaited_ = host_.ReplyAwaited();
+    host_.StopReplyTimer();
     log_.LogReceived(chunk);
+    // A multi-line reply that has ended takes nothing more: what a server sends after a
+    // preview (such as its inactivity notice) belongs to no request.
+    if (IsMultiLineStep(pop_.Step) && !replyAwaited_)
+        return;
 
     QString reply;
     if (!gather(chunk, reply)) {
@@ -72,7 +79,7 @@ bool StepMachine::gather(const QString& chunk, QString& reply) {
 // a server that stalls in the middle of a reply meets the time-out.
 void StepMachine::superviseRest() {
     if (replyAwaited_)
-        session_.Timeout().StartReplyTimer();
+        host_.StartReplyTimer();
 }
 
 // Handles the reply in the current step. True sets the repeat mark: the (new) step runs at
@@ -107,14 +114,14 @@ bool StepMachine::runStep(const QString& reply) {
         previewReply();
         return false;
     default:
-        session_.AbortSession(QStringLiteral("Unbekannter Step: ") + QString::number(pop_.Step));
+        host_.AbortSession(QStringLiteral("Unbekannter Step: ") + QString::number(pop_.Step));
         return false;
     }
 }
 
 void StepMachine::greeting(const QString& reply) {
     if (!IsOkReply(reply)) {
-        session_.AbortSession(QStringLiteral("Host antwortet nicht"));
+        host_.AbortSession(QStringLiteral("Host antwortet nicht"));
         return;
     }
     info(QStringLiteral("Verbindung zum Server steht"));
@@ -124,7 +131,7 @@ void StepMachine::greeting(const QString& reply) {
 
 void StepMachine::userReply(const QString& reply) {
     if (!IsOkReply(reply)) {
-        session_.AbortSession(QStringLiteral("Postfach nicht bekannt."));
+        host_.AbortSession(QStringLiteral("Postfach nicht bekannt."));
         return;
     }
     info(QStringLiteral("Postfachname akzeptiert"));
@@ -134,13 +141,12 @@ void StepMachine::userReply(const QString& reply) {
 
 void StepMachine::passReply(const QString& reply) {
     if (!IsOkReply(reply)) {
-        session_.AbortSession(
+        host_.AbortSession(
             QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade "
                            "von einem anderen Client benutzt."));
         return;
     }
     info(QStringLiteral("Passwort akzeptiert"));
-    pop_.ReplyBuffer.clear();
     pop_.Step = StepList;
     pop_.MessageIndex = 1;
     send(QStringLiteral("LIST 1"));
@@ -161,9 +167,7 @@ void StepMachine::listReply(const QString& reply) {
     list_.SetSubItem(index, 7, HexText(index, 8));
     list_.SetSubItem(index, 5, QString::number(size));
     list_.SetSubItem(index, 8, HexText(size, 8));
-    window_.setListFrameCaption(ListFrameCaption() + QStringLiteral(" (") +
-                                QString::number(list_.Count()) + QStringLiteral(" Nachrichten)"));
-    pop_.ReplyBuffer.clear();
+    host_.ListGrew(list_.Count());
     pop_.Step = StepTop;
     send(QStringLiteral("TOP ") + n() + QStringLiteral(" 0"));
 }
@@ -173,16 +177,14 @@ void StepMachine::listReply(const QString& reply) {
 void StepMachine::endOfList() {
     info(QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN "
                         "Fehler!)"));
-    session_.ShowStatus(QStringLiteral("Konto komplett eingelesen"));
-    window_.setListFrameCaption(ListFrameCaption());
-    session_.Timeout().StopReplyTimer();
-    window_.setButtonEnabled(1, true);
-    pop_.ListComplete = true;
+    host_.ShowStatus(QStringLiteral("Konto komplett eingelesen"));
+    host_.StopReplyTimer();
+    host_.ListEnded();
 }
 
 void StepMachine::headerReply() {
     if (!IsOkReply(pop_.ReplyBuffer)) {
-        session_.AbortSession(QStringLiteral("TOP nicht OK"));
+        host_.AbortSession(QStringLiteral("TOP nicht OK"));
         return;
     }
     info(QStringLiteral("Kopf der Nachricht ") + n() + QStringLiteral(" eingelesen"));
@@ -233,8 +235,8 @@ bool StepMachine::deletionWalk() {
 bool StepMachine::deleReply(const QString& reply) {
     if (!IsOkReply(reply)) {
         // Names the message that failed, not the row, which re-sorting may have moved.
-        session_.AbortSession(QStringLiteral("Nachricht ") + QString::number(deletedNumber_) +
-                              QStringLiteral(" ließ sich nicht löschen!"));
+        host_.AbortSession(QStringLiteral("Nachricht ") + QString::number(deletedNumber_) +
+                           QStringLiteral(" ließ sich nicht löschen!"));
         return false;
     }
     info(QStringLiteral("Nachricht wurde gelöscht"));
@@ -244,28 +246,31 @@ bool StepMachine::deleReply(const QString& reply) {
 
 void StepMachine::quitReply(const QString& reply) {
     if (!IsOkReply(reply)) {
-        session_.AbortSession(QStringLiteral("Problem bei der Übernahme der Löschungen."));
+        host_.AbortSession(QStringLiteral("Problem bei der Übernahme der Löschungen."));
         return;
     }
     info(QStringLiteral("Verbindung wurde abgebaut"));
-    session_.ConnectSession();
+    host_.ConnectSession();
 }
 
 void StepMachine::previewReply() {
     if (!IsOkReply(pop_.ReplyBuffer)) {
-        session_.AbortSession(QStringLiteral("TOP nicht OK"));
+        host_.AbortSession(QStringLiteral("TOP nicht OK"));
         return;
     }
     info(QStringLiteral("Kopf und etwas Text der Nachricht ") + n() +
          QStringLiteral(" eingelesen"));
-    if (ReplyComplete(pop_.ReplyBuffer))
-        session_.ShowPreview(pop_.ReplyBuffer);
-    else
+    if (!ReplyComplete(pop_.ReplyBuffer)) {
         superviseRest();
+        return;
+    }
+    const QString preview = pop_.ReplyBuffer;
+    pop_.ReplyBuffer.clear();
+    host_.ShowPreview(preview, pop_.MessageIndex);
 }
 
 void StepMachine::send(const QString& command) {
-    session_.SendCommand(command + CRLF);
+    host_.SendCommand(command + CRLF);
 }
 
 void StepMachine::info(const QString& text) {

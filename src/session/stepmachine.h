@@ -4,8 +4,7 @@
 
 class MessageList;
 class ProtocolLog;
-class Session;
-class SessionWindow;
+class StepHost;
 struct PopSession;
 
 // Judges every reply of the server by the session's Step, fills the message list, and sends
@@ -14,18 +13,18 @@ struct PopSession;
 //
 // A single-line reply is judged once its line is complete (CR LF), and a multi-line reply's
 // status once its first line is complete, however the network splits them; every chunk is
-// logged as it arrives.
+// logged as it arrives. Data that arrives while no reply is awaited and that no step can take
+// (after a finished preview) is logged and otherwise left alone.
 class StepMachine {
 public:
-    StepMachine(Session& session, PopSession& pop, MessageList& list, ProtocolLog& log,
-                SessionWindow& window);
+    StepMachine(StepHost& host, PopSession& pop, MessageList& list, ProtocolLog& log);
 
     // Runs for every chunk of data that arrives on the socket.
     void HandleReply(const QString& chunk);
     // Sets the sub-item of the row being read when the header line belongs to the field.
     void TakeHeaderField(const QString& line, const QString& fieldName, int subItem);
-    // Forgets a partly received line (a new connection or command starts afresh).
-    void ForgetPartialLine() { partialLine_.clear(); }
+    // A new connection or command starts: whatever was gathered of earlier replies goes.
+    void BeginCommand();
 
 private:
     bool gather(const QString& chunk, QString& reply);
@@ -45,11 +44,10 @@ private:
     void info(const QString& text);
     QString n() const;
 
-    Session& session_;
+    StepHost& host_;
     PopSession& pop_;
     MessageList& list_;
     ProtocolLog& log_;
-    SessionWindow& window_;
     QString partialLine_;       // a single-line reply whose CR LF has not arrived yet
     int deletedNumber_ = 0;     // the message number sent with the last DELE
     bool replyAwaited_ = false; // the chunk being handled arrived while a reply was awaited

@@ -42,9 +42,10 @@ void TcpPop3Socket::connectToHost(const QString& host, int port) {
     socket_->connectToHost(name, static_cast<quint16>(port));
 }
 
-void TcpPop3Socket::send(const QString& text) {
-    if (socket_->state() == QAbstractSocket::ConnectedState)
-        socket_->write(text.toLatin1());
+bool TcpPop3Socket::send(const QString& text) {
+    if (socket_->state() != QAbstractSocket::ConnectedState)
+        return false;
+    return socket_->write(text.toLatin1()) >= 0;
 }
 
 QString TcpPop3Socket::takeReceived() {

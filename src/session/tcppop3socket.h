@@ -12,7 +12,7 @@ public:
 
     void close() override;
     void connectToHost(const QString& host, int port) override;
-    void send(const QString& text) override;
+    bool send(const QString& text) override;
     QString takeReceived() override;
 
 private:

@@ -1,7 +1,5 @@
 #include "settings/account.h"
 
-#include "session/popsession.h"
-#include "settings/passwordkeeper.h"
 #include "settings/passwordscrambler.h"
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
@@ -33,45 +31,53 @@ QString ExampleMailboxName() {
     return QStringLiteral("name@example.com");
 }
 
-void SplitServerPort(const QString& text, PopSession& pop) {
+ServerAddress SplitServerPort(const QString& text) {
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    if (colon < 0) {
-        pop.ServerName = text;
-        pop.ServerPort = DefaultPop3Port;
-        return;
-    }
-    pop.ServerName = text.left(colon);
-    pop.ServerPort = PortOf(text.mid(colon + 1));
+    if (colon < 0)
+        return {text, DefaultPop3Port};
+    return {text.left(colon), PortOf(text.mid(colon + 1))};
 }
 
-AccountFields LoadAccount(PasswordKeeper& passwords) {
-    const QString server = GetSettingValue(SettingKeys::POP3, ExampleServerName());
-    const int port = PortOf(GetSettingValue(SettingKeys::PORT, DefaultPop3Port));
-    const QString mailbox = GetSettingValue(SettingKeys::MBOX, ExampleMailboxName());
+namespace {
 
+struct StoredAccount {
+    QString server;
+    int port;
+    QString mailbox;
+};
+
+StoredAccount ReadStoredAccount() {
+    return {GetSettingValue(SettingKeys::POP3, ExampleServerName()),
+            PortOf(GetSettingValue(SettingKeys::PORT, DefaultPop3Port)),
+            GetSettingValue(SettingKeys::MBOX, ExampleMailboxName())};
+}
+
+} // namespace
+
+AccountFields LoadAccount() {
+    const StoredAccount stored = ReadStoredAccount();
     AccountFields fields;
-    fields.server = server;
-    if (port != DefaultPop3Port)
-        fields.server += QLatin1Char(':') + QString::number(port);
-    fields.mailbox = mailbox;
-
-    if (const auto kept = passwords.Recall(AccountKey(server, port, mailbox)))
-        fields.password = *kept;
-    else
-        fields.password = ScramblePassword(GetSettingValue(SettingKeys::PASS, QString()), false);
+    fields.server = stored.server;
+    if (stored.port != DefaultPop3Port)
+        fields.server += QLatin1Char(':') + QString::number(stored.port);
+    fields.mailbox = stored.mailbox;
+    fields.password = ScramblePassword(GetSettingValue(SettingKeys::PASS, QString()), false);
     return fields;
 }
 
-void SaveAccount(const AccountFields& fields, PopSession& pop, PasswordKeeper& passwords) {
-    SplitServerPort(TrimBlanks(fields.server), pop);
-    pop.MailboxName = TrimBlanks(fields.mailbox);
-    pop.Password = fields.password;
+QString StoredAccountKey() {
+    const StoredAccount stored = ReadStoredAccount();
+    return AccountKey(stored.server, stored.port, stored.mailbox);
+}
 
-    SaveSettingValue(SettingKeys::POP3, pop.ServerName);
-    SaveSettingValue(SettingKeys::PORT, pop.ServerPort);
-    SaveSettingValue(SettingKeys::MBOX, pop.MailboxName);
-    passwords.Remember(AccountKey(pop.ServerName, pop.ServerPort, pop.MailboxName), pop.Password);
+Account SaveAccount(const AccountFields& fields) {
+    const ServerAddress address = SplitServerPort(TrimBlanks(fields.server));
+    const Account account{address.name, address.port, TrimBlanks(fields.mailbox), fields.password};
+    SaveSettingValue(SettingKeys::POP3, account.ServerName);
+    SaveSettingValue(SettingKeys::PORT, account.ServerPort);
+    SaveSettingValue(SettingKeys::MBOX, account.MailboxName);
     DeleteSettingValue(SettingKeys::PASS);
+    return account;
 }
 
 QString AccountKey(const QString& server, int port, const QString& mailbox) {

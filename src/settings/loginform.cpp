@@ -1,8 +1,7 @@
 #include "settings/loginform.h"
 
-#include "session/session.h"
-#include "settings/account.h"
 #include "settings/formplacement.h"
+#include "settings/passwordkeeper.h"
 #include "util/programname.h"
 #include "util/prompts.h"
 #include "util/twips.h"
@@ -10,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <limits>
@@ -22,10 +22,9 @@ bool isEnter(const QKeyEvent* event) {
 
 } // namespace
 
-LoginForm::LoginForm(Session& session, Prompts& prompts, PasswordKeeper& passwords, QWidget* parent)
+LoginForm::LoginForm(Prompts& prompts, PasswordKeeper& passwords, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint)
-    , session_(session)
     , prompts_(prompts)
     , passwords_(passwords) {
     setObjectName(QStringLiteral("LoginForm"));
@@ -33,10 +32,15 @@ LoginForm::LoginForm(Session& session, Prompts& prompts, PasswordKeeper& passwor
     createControls();
 
     setWindowTitle(ProgramName() + QStringLiteral(": Anmeldungsdaten"));
-    const AccountFields stored = LoadAccount(passwords_);
+    const AccountFields stored = LoadAccount();
     serverNameTB_->setText(stored.server);
     postfachNameTB_->setText(stored.mailbox);
     passwortTB_->setText(stored.password);
+    QPointer<QLineEdit> field = passwortTB_;
+    passwords_.Recall(StoredAccountKey(), [field](const std::optional<QString>& kept) {
+        if (field && kept && !field->isModified())
+            field->setText(*kept);
+    });
 
     serverNameTB_->setFocus();
     KVSAMMLUNG::CenterForm(this);
@@ -120,12 +124,12 @@ void LoginForm::keyPressEvent(QKeyEvent* event) {
 void LoginForm::ButtonClicked(int index) {
     switch (index) {
     case 0:
-        SaveAccount({serverNameTB_->text(), postfachNameTB_->text(), passwortTB_->text()},
-                    session_.Record(), passwords_);
+        account_ =
+            SaveAccount({serverNameTB_->text(), postfachNameTB_->text(), passwortTB_->text()});
+        passwords_.Remember(
+            AccountKey(account_->ServerName, account_->ServerPort, account_->MailboxName),
+            account_->Password);
         accept();
-        // The dialog is gone from the screen before the log-on starts, so a message of the
-        // connection check does not appear over it.
-        session_.ConnectSession();
         break;
     case 1:
         reject();
@@ -152,7 +156,8 @@ QString LoginForm::ZusatzinfoText() {
            paragraphBreak + ExampleServerName() + QStringLiteral(":3125");
 }
 
-void ShowLoginForm(QWidget* parent, Session& session, Prompts& prompts, PasswordKeeper& passwords) {
-    LoginForm form(session, prompts, passwords, parent);
+std::optional<Account> ShowLoginForm(QWidget* parent, Prompts& prompts, PasswordKeeper& passwords) {
+    LoginForm form(prompts, passwords, parent);
     form.exec();
+    return form.account();
 }

@@ -1,33 +1,54 @@
 #pragma once
 
+#include "settings/secretstore.h"
+
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
-class ProtocolLog;
-class SecretStore;
-
-// Keeps the account password in the secret store and nowhere else. When no keyring can be
-// reached the password is simply not kept, and the protocol log says why, once per run. One
-// instance lives as long as the main window, so the "once" spans every opening of the login
-// dialog.
-class PasswordKeeper {
+// Keeps the account password in the secret store and nowhere else, without ever making the
+// window wait: every request answers through a callback. A keyring that does not answer
+// within NoAnswerMs counts as unavailable for the rest of the run, so it is asked at most
+// once; a keyring that could not be reached is not asked again either. Every failure is
+// reported through failed(); telling the user is the window's business.
+class PasswordKeeper : public QObject {
+    Q_OBJECT
 public:
-    PasswordKeeper(SecretStore& store, ProtocolLog& log);
+    enum class Failure {
+        Unavailable, // no keyring can be reached
+        Refused,     // the keyring refused access
+        NoAnswer     // the keyring did not answer in time
+    };
+    Q_ENUM(Failure)
 
-    // The password kept for account; nothing when none is kept or no keyring can be reached.
-    std::optional<QString> Recall(const QString& account);
+    static constexpr int DefaultNoAnswerMs = 10000;
 
-    // Keeps password for account; false when no keyring took it.
-    bool Remember(const QString& account, const QString& password);
+    explicit PasswordKeeper(SecretStore& store, int noAnswerMs = DefaultNoAnswerMs,
+                            QObject* parent = nullptr);
 
-    // The log line written when no keyring can be reached.
-    static QString UnavailableText();
+    // Calls done with the password kept for account, or with nothing when none is kept or the
+    // keyring cannot tell.
+    void Recall(const QString& account, std::function<void(std::optional<QString>)> done);
+
+    // Keeps password for account. Whether that worked is reported by kept() or failed().
+    void Remember(const QString& account, const QString& password);
+
+    // False once the keyring was found unreachable or silent in this run.
+    bool Usable() const { return !lastingFailure_; }
+
+signals:
+    void kept();
+    void failed(PasswordKeeper::Failure failure, bool whileSaving);
 
 private:
-    void reportUnavailable();
+    using Answer = std::function<void(const SecretStore::Result&)>;
+    void ask(const std::function<void(SecretStore::Callback)>& request, bool whileSaving,
+             Answer answer);
+    void fail(Failure failure, bool whileSaving);
 
     SecretStore& store_;
-    ProtocolLog& log_;
-    bool reported_ = false;
+    int noAnswerMs_;
+    std::optional<Failure> lastingFailure_;
 };

@@ -7,9 +7,8 @@ void StartDemoLogOn(Session& session) {
     const QString server = qEnvironmentVariable("BOXFEGER_DEMO_SERVER");
     if (server.isEmpty())
         return;
-    PopSession& pop = session.Record();
-    SplitServerPort(server, pop);
-    pop.MailboxName = qEnvironmentVariable("BOXFEGER_DEMO_MAILBOX");
-    pop.Password = qEnvironmentVariable("BOXFEGER_DEMO_PASSWORD");
+    const ServerAddress address = SplitServerPort(server);
+    session.SetAccount({address.name, address.port, qEnvironmentVariable("BOXFEGER_DEMO_MAILBOX"),
+                        qEnvironmentVariable("BOXFEGER_DEMO_PASSWORD")});
     session.ConnectSession();
 }

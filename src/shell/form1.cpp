@@ -1,20 +1,17 @@
 #include "shell/form1.h"
 
 #include "connection/internetconnection.h"
-#include "list/liststillloading.h"
 #include "list/messagelist.h"
-#include "list/messagelistsorter.h"
 #include "list/messagelistview.h"
 #include "list/messageselection.h"
 #include "session/bodyform.h"
 #include "session/pop3socket.h"
 #include "session/protocollog.h"
 #include "session/session.h"
-#include "session/steps.h"
 #include "settings/formplacement.h"
 #include "settings/loginform.h"
 #include "settings/passwordkeeper.h"
-#include "util/programname.h"
+#include "shell/keyringnotices.h"
 #include "util/prompts.h"
 #include "util/twips.h"
 
@@ -33,7 +30,8 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     , services_(services)
     , log_(new ProtocolLog(this))
     , list_(new MessageList(this))
-    , passwords_(std::make_unique<PasswordKeeper>(*services.secrets, *log_)) {
+    , passwords_(new PasswordKeeper(*services.secrets, PasswordKeeper::DefaultNoAnswerMs, this))
+    , keyringNotices_(std::make_unique<KeyringNotices>(*log_, *services.prompts)) {
     setObjectName(QStringLiteral("Form1"));
     // The design geometry was laid out for an 8-point interface font.
     QFont designFont = font();
@@ -43,17 +41,22 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     services_.socket->setObjectName(QStringLiteral("Pop3Sock"));
     createControls();
     setTabOrder();
-    session_ = new Session(*services_.socket, *this, *list_, *log_, *services_.prompts,
+    session_ = new Session(*services_.socket, *list_, *log_, *services_.prompts,
                            *services_.internet, this);
-    sorter_ = std::make_unique<MessageListSorter>(*list_, session_->Record(), *services_.prompts);
-    connect(tick_, &QTimer::timeout, this, [this] { session_->Timeout().Tick(); });
-    connect(lv_, &MessageListView::columnClicked, this,
-            [this](int column) { sorter_->SortByColumn(column); });
+    connect(session_, &Session::displayChanged, this, &Form1::render);
+    connect(session_, &Session::previewReady, this, &Form1::ShowPreview);
+    connect(passwords_, &PasswordKeeper::failed, this,
+            [this](PasswordKeeper::Failure failure, bool whileSaving) {
+                keyringNotices_->Report(failure, whileSaving);
+            });
+    connect(tick_, &QTimer::timeout, session_, &Session::Tick);
+    connect(lv_, &MessageListView::columnClicked, session_, &Session::SortByColumn);
     connect(lv_, &MessageListView::enterPressed, this,
             [this] { lv_->selection()->ToggleMarksOfSelection(); });
     connect(lv_, &MessageListView::rowDoubleClicked, this, &Form1::PreviewRequested);
-    connect(session_, &Session::previewReady, this, &Form1::ShowPreview);
+    connect(timeOutLst_, &QComboBox::currentIndexChanged, session_, &Session::SetTimeOutPosition);
     timeOutLst_->installEventFilter(this);
+    render();
     resize(TwipsToPixels(DesignClientWidth), TwipsToPixels(DesignClientHeight));
     dockStatusBar();
 }
@@ -62,9 +65,8 @@ Form1::~Form1() = default;
 
 void Form1::Load() {
     KVSAMMLUNG::RestoreFormPlacement(this);
-    setCaption(ProgramName());
-    session_->Timeout().FillTimeOutList();
-    session_->Record().TimeOutReady = true;
+    session_->FillTimeOutList();
+    session_->MarkTimeOutReady();
 }
 
 // The time-out list loses the focus when the user moves on to another control; opening its own
@@ -74,7 +76,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
             !timeOutLst_->view()->isVisible())
-            session_->Timeout().TimeOutListLostFocus();
+            session_->TimeOutListLostFocus();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -82,17 +84,16 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 void Form1::ButtonClicked(int index) {
     switch (index) {
     case 0:
-        ShowLoginForm(this, *session_, *services_.prompts, *passwords_);
+        // The dialog is gone from the screen before the log-on starts, so a message of the
+        // connection check does not appear over it.
+        if (const std::optional<Account> account =
+                ShowLoginForm(this, *services_.prompts, *passwords_)) {
+            session_->SetAccount(*account);
+            session_->ConnectSession();
+        }
         break;
     case 1:
-        // While a deletion pass or the listing after it runs, a second pass waits; so does a
-        // pass while a preview's reply is still arriving.
-        if (ListStillLoading(session_->Record(), *services_.prompts) || refuseWhileReplying())
-            break;
-        if (services_.prompts->show(Prompts::Icon::Question,
-                                    QStringLiteral("Alle markierten Nachrichten löschen?"),
-                                    Prompts::Buttons::YesNo) == Prompts::Answer::Yes)
-            session_->DeleteMarked();
+        session_->RequestDeletion();
         break;
     case 2:
     case 3:
@@ -115,32 +116,14 @@ void Form1::PreviewRequested() {
     const QString rowText = lv_->selectedRowText();
     if (rowText.isEmpty() || !lv_->selectionModel()->hasSelection())
         return;
-    if (ListStillLoading(session_->Record(), *services_.prompts) || refuseWhileReplying())
-        return;
     session_->RequestPreview(rowText);
 }
 
-// A command started while the server's reply to the last one is still arriving would take the
-// rest of that reply for its own answer.
-bool Form1::refuseWhileReplying() {
-    if (!session_->ReplyAwaited())
-        return false;
-    services_.prompts->show(
-        Prompts::Icon::Information,
-        QStringLiteral(
-            "Bitte warten Sie, bis die Antwort des Servers vollständig eingetroffen ist ..."),
-        Prompts::Buttons::Ok);
-    return true;
-}
-
-void Form1::ShowPreview(const QString& reply) {
+void Form1::ShowPreview(const QString& reply, const QString& title) {
     if (!bodyForm_)
         bodyForm_ = new BodyForm(this);
     bodyForm_->setBodyText(reply);
-    bodyForm_->setWindowTitle(caption() + QStringLiteral(", erste (max.) ") +
-                              QString::number(PreviewLines) +
-                              QStringLiteral(" Zeilen der Nachricht ") +
-                              QString::number(session_->Record().MessageIndex));
+    bodyForm_->setWindowTitle(title);
     bodyForm_->show();
     bodyForm_->raise();
 }
@@ -154,8 +137,7 @@ void Form1::Unload() {
     if (unloaded_)
         return;
     unloaded_ = true;
-    services_.socket->close();
-    session_->Timeout().StopReplyTimer();
+    session_->Shutdown();
     // The program ends with its main window: an open preview goes with it.
     if (bodyForm_)
         bodyForm_->close();
@@ -179,59 +161,27 @@ void Form1::resizeEvent(QResizeEvent* event) {
     dockStatusBar();
 }
 
-void Form1::setCaption(const QString& caption) {
-    setWindowTitle(caption);
-}
-
-QString Form1::caption() const {
-    return windowTitle();
-}
-
-void Form1::setStatusText(const QString& text) {
-    statusPanel_->setText(text);
-}
-
-void Form1::setButtonEnabled(int index, bool enabled) {
-    if (QPushButton* b = buttons_.value(index))
-        b->setEnabled(enabled);
-}
-
-void Form1::setListFrameCaption(const QString& caption) {
-    frame2_->setTitle(caption);
-}
-
-void Form1::setTickRunning(bool running) {
-    if (running)
-        tick_->start();
-    else
-        tick_->stop();
-}
-
-void Form1::setTickBarRange(int minimum, int maximum) {
-    tickBar_->setRange(minimum, maximum);
-}
-
-void Form1::setTickBarValue(int value) {
-    tickBar_->setValue(value);
-}
-
-void Form1::setTimeOutEntries(const QStringList& entries) {
-    timeOutLst_->clear();
-    timeOutLst_->addItems(entries);
-}
-
-int Form1::timeOutEntryCount() const {
-    return timeOutLst_->count();
-}
-
-void Form1::selectTimeOutEntry(int position) {
-    timeOutLst_->setCurrentIndex(position);
-}
-
-int Form1::selectedTimeOutPosition() const {
-    return timeOutLst_->currentIndex();
-}
-
-QString Form1::selectedTimeOutText() const {
-    return timeOutLst_->currentText();
+// Shows what the session publishes. The time-out list's own change notice is held back here:
+// only the user's choices go to the session.
+void Form1::render() {
+    const SessionDisplay& d = session_->Display();
+    setWindowTitle(d.caption);
+    statusPanel_->setText(d.statusText);
+    buttons_[0]->setEnabled(d.loginEnabled);
+    buttons_[1]->setEnabled(d.deleteEnabled);
+    frame2_->setTitle(d.listFrameCaption);
+    if (d.tickRunning != tick_->isActive()) {
+        if (d.tickRunning)
+            tick_->start();
+        else
+            tick_->stop();
+    }
+    tickBar_->setRange(0, d.waitMaximum);
+    tickBar_->setValue(d.waitValue);
+    const QSignalBlocker quiet(timeOutLst_);
+    if (timeOutLst_->count() != d.timeOutEntries.size()) {
+        timeOutLst_->clear();
+        timeOutLst_->addItems(d.timeOutEntries);
+    }
+    timeOutLst_->setCurrentIndex(d.timeOutPosition);
 }

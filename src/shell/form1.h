@@ -1,7 +1,6 @@
 #pragma once
 
 #include "session/bodyform.h"
-#include "session/sessionwindow.h"
 
 #include <QMap>
 #include <QPointer>
@@ -10,7 +9,7 @@
 #include <memory>
 
 class InternetConnection;
-class MessageListSorter;
+class KeyringNotices;
 class PasswordKeeper;
 class SecretStore;
 class MessageList;
@@ -37,8 +36,9 @@ struct Form1Services {
 };
 
 // The main window: message list, command buttons, protocol log, time-out controls and status
-// bar. It routes every event to the part of the program that handles it.
-class Form1 : public QWidget, public SessionWindow {
+// bar. It routes every user action to the part of the program that handles it and shows what
+// the session publishes.
+class Form1 : public QWidget {
     Q_OBJECT
 public:
     explicit Form1(const Form1Services& services, QWidget* parent = nullptr);
@@ -54,21 +54,6 @@ public:
     BodyForm* bodyForm() const { return bodyForm_; }
     ProtocolLog& protocolLog() { return *log_; }
     QPushButton* button(int index) const { return buttons_.value(index); }
-
-    // SessionWindow
-    void setCaption(const QString& caption) override;
-    QString caption() const override;
-    void setStatusText(const QString& text) override;
-    void setButtonEnabled(int index, bool enabled) override;
-    void setListFrameCaption(const QString& caption) override;
-    void setTickRunning(bool running) override;
-    void setTickBarRange(int minimum, int maximum) override;
-    void setTickBarValue(int value) override;
-    void setTimeOutEntries(const QStringList& entries) override;
-    int timeOutEntryCount() const override;
-    void selectTimeOutEntry(int position) override;
-    int selectedTimeOutPosition() const override;
-    QString selectedTimeOutText() const override;
 
     // The design size of the client area, in twips.
     static constexpr int DesignClientWidth = 9375;
@@ -86,8 +71,8 @@ private:
                            int width, int height);
     void ButtonClicked(int index);
     void PreviewRequested();
-    bool refuseWhileReplying();
-    void ShowPreview(const QString& reply);
+    void ShowPreview(const QString& reply, const QString& title);
+    void render();
     void Unload();
     void updateClock();
     void dockStatusBar();
@@ -95,9 +80,9 @@ private:
     Form1Services services_;
     ProtocolLog* log_;
     MessageList* list_;
-    std::unique_ptr<PasswordKeeper> passwords_;
+    PasswordKeeper* passwords_;
+    std::unique_ptr<KeyringNotices> keyringNotices_;
     Session* session_ = nullptr;
-    std::unique_ptr<MessageListSorter> sorter_;
     QPointer<BodyForm> bodyForm_;
 
     QGroupBox* frame2_ = nullptr;

@@ -3,6 +3,7 @@
 #include "list/messagelist.h"
 #include "list/messagelistview.h"
 #include "session/protocollogview.h"
+#include "session/sessiondisplay.h"
 #include "util/twips.h"
 
 #include <QComboBox>

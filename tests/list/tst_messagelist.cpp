@@ -2,7 +2,6 @@
 #include "list/messagelist.h"
 #include "list/messagelistsorter.h"
 #include "messagelistfill.h"
-#include "session/popsession.h"
 #include "support/fakeprompts.h"
 
 #include <QSignalSpy>
@@ -30,16 +29,14 @@ const QStringList ArrivalOrder = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "
 const QString WaitNotice =
     QStringLiteral("Bitte warten Sie, bis die Liste komplett eingelesen wurde ...");
 
-// A complete list of the ten messages with the sorter the main window would hold.
+// A complete list of the ten messages with the sorter the session would hold.
 struct SortFixture {
     SortFixture() {
-        pop.ListComplete = true;
         FillLikeSession(list, TenMessages);
+        list.ShowPendingRows();
     }
     MessageList list;
-    PopSession pop;
-    FakePrompts prompts;
-    MessageListSorter sorter{list, pop, prompts};
+    MessageListSorter sorter{list};
 };
 
 } // namespace
@@ -49,6 +46,7 @@ class TestMessageList : public QObject {
 
 private slots:
     void rowOperations();
+    void appendedRowsAreAnnouncedInOneBatch();
     void positionsOutOfRangeAreIgnored();
     void cellsAndCheckBoxes();
     void markupIsReturnedAsText();
@@ -61,8 +59,6 @@ private slots:
     void rowsStayOrderedWhileSortingIsOn();
     void sortIsOneLayoutChange();
     void listStillLoadingRefusesWithNotice();
-    void sortRefusedWhileLoadingChangesNothing_data();
-    void sortRefusedWhileLoadingChangesNothing();
 };
 
 void TestMessageList::rowOperations() {
@@ -70,9 +66,16 @@ void TestMessageList::rowOperations() {
     QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
     list.AddRow(1, "a");
     list.AddRow(2, "b");
-    list.AddRow(2, "c"); // between the two
+    // Rows appended at the end wait for their batch; the 1-based operations see them at once.
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(list.rowCount(), 0);
+    QCOMPARE(RowTexts(list), (QStringList{"a", "b"}));
+    list.AddRow(2, "c"); // between the two: the waiting rows are announced first
     QCOMPARE(RowTexts(list), (QStringList{"a", "c", "b"}));
-    QCOMPARE(inserted.count(), 3);
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 1);
+    QCOMPARE(list.rowCount(), 3);
     QCOMPARE(list.Count(), 3);
 
     list.SetSubItem(2, 3, "Betreff");
@@ -116,9 +119,47 @@ void TestMessageList::positionsOutOfRangeAreIgnored() {
     QVERIFY(!list.IsChecked(4));
 }
 
+// A listing appends one row per reply: the views hear of a whole run of them at once, and of
+// no cell change of a row they do not know yet.
+void TestMessageList::appendedRowsAreAnnouncedInOneBatch() {
+    MessageList list;
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    FillLikeSession(list, TenMessages.mid(0, 6));
+    list.SetChecked(2, true);
+    QCOMPARE(list.Count(), 6);
+    QCOMPARE(list.rowCount(), 0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(list.SubItem(6, 3), TenMessages[5].subject);
+    QVERIFY(list.IsChecked(2));
+
+    QTRY_COMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 5);
+    QCOMPARE(list.rowCount(), 6);
+    QCOMPARE(list.data(list.index(1, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+    // The next run of rows is a batch of its own; a cell of a known row is announced at once.
+    FillLikeSession(list, TenMessages.mid(6, 2));
+    list.SetSubItem(1, 3, QStringLiteral("neu"));
+    QCOMPARE(changed.count(), 1);
+    list.ShowPendingRows();
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 6);
+    QCOMPARE(inserted.at(1).at(2).toInt(), 7);
+
+    // Removing every row forgets the waiting ones too.
+    FillLikeSession(list, TenMessages.mid(8, 2));
+    list.RemoveAll();
+    QCOMPARE(list.rowCount(), 0);
+    QTest::qWait(MessageList::AppendBatchDelayMs * 2);
+    QCOMPARE(inserted.count(), 2);
+}
+
 void TestMessageList::cellsAndCheckBoxes() {
     MessageList list;
     FillLikeSession(list, TenMessages.mid(0, 2));
+    list.ShowPendingRows();
     // Column 0 shows the row text, column k sub-item k.
     QCOMPARE(list.data(list.index(1, 0), Qt::DisplayRole).toString(), QString("2"));
     for (int k = 1; k <= 8; ++k)
@@ -153,6 +194,7 @@ void TestMessageList::cellsAndCheckBoxes() {
 void TestMessageList::markupIsReturnedAsText() {
     MessageList list;
     FillLikeSession(list, {{1, 5, "<i>a</i>@x", "&amp;", "<b>x</b>", "<img src=y>"}});
+    list.ShowPendingRows();
     QCOMPARE(list.data(list.index(0, 3), Qt::DisplayRole).toString(), QString("<b>x</b>"));
     QCOMPARE(list.data(list.index(0, 1), Qt::DisplayRole).toString(), QString("<i>a</i>@x"));
     QCOMPARE(list.data(list.index(0, 2), Qt::DisplayRole).toString(), QString("&amp;"));
@@ -224,7 +266,6 @@ void TestMessageList::sortByColumnClicks() {
     QCOMPARE(f.list.SortOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     QVERIFY(f.list.SortingOn());
     QCOMPARE(f.sorter.LastSortColumn(), clicks.last());
-    QVERIFY(f.prompts.shown.isEmpty());
 
     // The rows moved whole: each row's cells still belong to its message.
     for (int i = 1; i <= f.list.Count(); ++i) {
@@ -325,59 +366,15 @@ void TestMessageList::sortIsOneLayoutChange() {
 }
 
 void TestMessageList::listStillLoadingRefusesWithNotice() {
-    PopSession pop;
     FakePrompts prompts;
-    QVERIFY(ListStillLoading(pop, prompts));
+    QVERIFY(ListStillLoading(false, prompts));
     QCOMPARE(prompts.shown.size(), 1);
     QCOMPARE(prompts.shown[0].text, WaitNotice);
     QCOMPARE(prompts.shown[0].icon, Prompts::Icon::Information);
     QCOMPARE(prompts.shown[0].buttons, Prompts::Buttons::Ok);
 
-    pop.ListComplete = true;
-    QVERIFY(!ListStillLoading(pop, prompts));
+    QVERIFY(!ListStillLoading(true, prompts));
     QCOMPARE(prompts.shown.size(), 1);
-}
-
-void TestMessageList::sortRefusedWhileLoadingChangesNothing_data() {
-    QTest::addColumn<int>("rows");
-    QTest::addColumn<QList<int>>("earlierClicks");
-    QTest::newRow("before the first log-on: empty list") << 0 << QList<int>{};
-    QTest::newRow("while reading") << 4 << QList<int>{};
-    QTest::newRow("during a deletion pass after sorting") << 10 << QList<int>{6, 6};
-}
-
-void TestMessageList::sortRefusedWhileLoadingChangesNothing() {
-    QFETCH(int, rows);
-    QFETCH(QList<int>, earlierClicks);
-
-    SortFixture f;
-    f.list.RemoveAll();
-    FillLikeSession(f.list, TenMessages.mid(0, rows));
-    for (int column : earlierClicks)
-        f.sorter.SortByColumn(column);
-    f.pop.ListComplete = false;
-
-    const QStringList before = RowTexts(f.list);
-    const int lastColumn = f.sorter.LastSortColumn();
-    const int key = f.list.SortKey();
-    const bool on = f.list.SortingOn();
-    const Qt::SortOrder order = f.list.SortOrder();
-    QSignalSpy layout(&f.list, &QAbstractItemModel::layoutChanged);
-
-    for (int column : {4, 6, lastColumn > 0 ? lastColumn : 1})
-        f.sorter.SortByColumn(column);
-
-    QCOMPARE(f.prompts.shown.size(), 3);
-    for (const FakePrompts::Shown& box : f.prompts.shown) {
-        QCOMPARE(box.text, WaitNotice);
-        QCOMPARE(box.icon, Prompts::Icon::Information);
-    }
-    QCOMPARE(RowTexts(f.list), before);
-    QCOMPARE(f.sorter.LastSortColumn(), lastColumn);
-    QCOMPARE(f.list.SortKey(), key);
-    QCOMPARE(f.list.SortingOn(), on);
-    QCOMPARE(f.list.SortOrder(), order);
-    QCOMPARE(layout.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMessageList)

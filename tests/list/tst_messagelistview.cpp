@@ -17,6 +17,7 @@ struct ViewFixture {
         FillLikeSession(list, {{1, 300, "a@x", "b@y", "<b>x</b>", "Mon"},
                                {2, 100, "c@x", "d@y", "zwei", "Tue"},
                                {3, 200, "e@x", "f@y", "drei", "Wed"}});
+        list.ShowPendingRows();
         view.setModel(&list);
         view.resize(700, 300);
         view.show();

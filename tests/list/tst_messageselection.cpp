@@ -13,6 +13,7 @@ struct SelectionFixture {
     explicit SelectionFixture(int count) {
         for (int n = 1; n <= count; ++n)
             list.AddRow(n, QString::number(n));
+        list.ShowPendingRows();
     }
     void set(const QString& selected, const QString& marked) {
         for (int i = 1; i <= list.Count(); ++i) {

@@ -23,9 +23,9 @@ class RecordingTcpSocket : public TcpPop3Socket {
 public:
     using TcpPop3Socket::TcpPop3Socket;
 
-    void send(const QString& text) override {
+    bool send(const QString& text) override {
         sent.append(text);
-        TcpPop3Socket::send(text);
+        return TcpPop3Socket::send(text);
     }
 
     QStringList sent;
@@ -70,7 +70,7 @@ inline bool WaitForReplies(Pop3Socket& socket, const std::function<bool()>& done
 struct DovecotSessionRig : BasicSessionRig<RecordingTcpSocket> {
     DovecotSessionRig(const DovecotServer& server, const QString& user, const QString& password)
         : BasicSessionRig(server.host(), server.port(), user, password) {
-        session.Record().TimeOutReady = true;
+        session.MarkTimeOutReady();
         QObject::connect(&log, &ProtocolLog::appended, &session,
                          [this](const QString& text) { logged += text; });
     }

@@ -2,17 +2,41 @@
 #include "session/replytimeout.h"
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
-#include "support/fakesessionwindow.h"
+#include "support/sessionrig.h"
 
 #include <QTest>
 
 namespace {
 
+// What a window would show of the wait: taken afresh whenever the time-out reports a change,
+// so a change it fails to report is left unseen here.
+struct ShownWait {
+    bool tickRunning = false;
+    int tickBarMaximum = 0;
+    int tickBarValue = 0;
+    bool tickBarOutOfRange = false;
+    QStringList timeOutEntries;
+    int timeOutPosition = -1;
+};
+
 struct TimeoutRig {
     TimeoutRig()
-        : timeout(pop, window, [this](const QString& m) { aborts << m; }) {}
+        : timeout(
+              pop, [this](const QString& m) { aborts << m; }, [this] { show(); }) {}
+
+    void show() {
+        window.tickRunning = timeout.Running();
+        window.tickBarMaximum = timeout.BarMaximum();
+        window.tickBarValue = timeout.BarValue();
+        // A real progress bar ignores values outside its range; here that is a fault to see.
+        if (window.tickBarValue < 0 || window.tickBarValue > window.tickBarMaximum)
+            window.tickBarOutOfRange = true;
+        window.timeOutEntries = timeout.Entries();
+        window.timeOutPosition = timeout.Position();
+    }
+
     PopSession pop;
-    FakeSessionWindow window;
+    ShownWait window;
     QStringList aborts;
     ReplyTimeout timeout;
 };
@@ -30,6 +54,7 @@ private slots:
     void sixtiethTickWithOneMinute();
     void eachCommandRestartsTheCount();
     void newChoiceCountsAtTheNextTick();
+    void choiceOutsideTheListIsIgnored();
     void loweredLimitKeepsTheBarInRange();
     void lostFocusStoresOnlyWhenReady();
     void ticksWhileIdleDoNothing();
@@ -61,7 +86,6 @@ void TestReplyTimeout::storedPositionSelectsEntry() {
     QCOMPARE(rig.window.timeOutEntries, QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     QCOMPARE(rig.window.timeOutPosition, position);
     QCOMPARE(rig.timeout.TimeOutMinutes(), position + 1);
-    QCOMPARE(rig.window.tickBarMinimum, 0);
     QCOMPARE(rig.window.tickBarMaximum, barMaximum);
     QCOMPARE(rig.window.tickBarValue, 0);
 }
@@ -69,7 +93,7 @@ void TestReplyTimeout::storedPositionSelectsEntry() {
 void TestReplyTimeout::sixtiethTickWithOneMinute() {
     TimeoutRig rig;
     rig.timeout.FillTimeOutList();
-    rig.window.selectTimeOutEntry(0);
+    rig.timeout.SetTimeOutPosition(0);
     rig.timeout.ResetTickBar();
     rig.timeout.StartReplyTimer();
     QVERIFY(rig.window.tickRunning);
@@ -104,10 +128,23 @@ void TestReplyTimeout::newChoiceCountsAtTheNextTick() {
     rig.timeout.StartReplyTimer();
     for (int i = 0; i < 70; ++i)
         rig.timeout.Tick();
-    rig.window.selectTimeOutEntry(0); // chosen during the wait, before the list loses focus
+    rig.timeout.SetTimeOutPosition(0); // chosen during the wait, before the list loses focus
     rig.timeout.Tick();
     QCOMPARE(rig.aborts.size(), 1);
     QVERIFY(rig.aborts[0].startsWith(QStringLiteral("Keine Antwort seit 1 Minute(n).")));
+}
+
+void TestReplyTimeout::choiceOutsideTheListIsIgnored() {
+    TimeoutRig rig;
+    rig.timeout.FillTimeOutList();
+    rig.timeout.StartReplyTimer();
+    for (const int position : {-1, 9, 100})
+        rig.timeout.SetTimeOutPosition(position);
+    QCOMPARE(rig.window.timeOutPosition, 1);
+    QCOMPARE(rig.timeout.TimeOutMinutes(), 2);
+    for (int i = 0; i < 119; ++i)
+        rig.timeout.Tick();
+    QVERIFY(rig.aborts.isEmpty());
 }
 
 void TestReplyTimeout::loweredLimitKeepsTheBarInRange() {
@@ -116,24 +153,27 @@ void TestReplyTimeout::loweredLimitKeepsTheBarInRange() {
     rig.timeout.StartReplyTimer();
     for (int i = 0; i < 100; ++i)
         rig.timeout.Tick();
-    rig.window.selectTimeOutEntry(0);
-    rig.timeout.TimeOutListLostFocus(); // maximum 60 while 100 seconds have passed
+    rig.timeout.SetTimeOutPosition(0);
+    rig.timeout.TimeOutListLostFocus(false); // maximum 60 while 100 seconds have passed
     QCOMPARE(rig.window.tickBarMaximum, 60);
     rig.timeout.Tick();
     QVERIFY(!rig.window.tickBarOutOfRange);
     QCOMPARE(rig.aborts.size(), 1);
 }
 
+// Through the session, as the window drives it: the user's choice, then the list's lost focus.
 void TestReplyTimeout::lostFocusStoresOnlyWhenReady() {
-    TimeoutRig rig;
-    rig.timeout.FillTimeOutList();
+    SessionRig rig;
+    QCOMPARE(rig.window.timeOutPosition, 1);
     rig.window.selectTimeOutEntry(6);
-    rig.timeout.TimeOutListLostFocus();
+    QCOMPARE(rig.window.timeOutPosition, 6);
+    QCOMPARE(rig.window.tickBarMaximum, 120); // until the list loses the focus
+    rig.session.TimeOutListLostFocus();
     QCOMPARE(KVSAMMLUNG::GetSettingValue(SettingKeys::TIMEOUT, -1), QStringLiteral("-1"));
     QCOMPARE(rig.window.tickBarMaximum, 420);
 
-    rig.pop.TimeOutReady = true;
-    rig.timeout.TimeOutListLostFocus();
+    rig.session.MarkTimeOutReady();
+    rig.session.TimeOutListLostFocus();
     QCOMPARE(KVSAMMLUNG::GetSettingValue(SettingKeys::TIMEOUT, -1), QStringLiteral("6"));
 }
 

@@ -1,3 +1,4 @@
+#include "support/fakemailbox.h"
 #include "support/sessionrig.h"
 
 #include <QTest>
@@ -32,8 +33,15 @@ private slots:
 
 void TestSessionConnect::connectSessionPreparesWindowAndLog() {
     Rig rig;
-    rig.session.Record().ListComplete = true;
-    rig.window.buttonEnabled[1] = true;
+    // A list read and sorted before: the new log-on starts it afresh.
+    FakeMailbox box;
+    box.messages = {{10, QStringLiteral("Subject: a\r\n"), {}}};
+    Converse(rig, box);
+    QVERIFY(rig.session.Record().ListComplete);
+    QCOMPARE(rig.window.buttonEnabled[1], true);
+    rig.list.SetSortingOn(true);
+    const QString logBefore = rig.log.text();
+    rig.socket.calls.clear();
     rig.session.ConnectSession();
 
     QCOMPARE(rig.window.windowCaption, QStringLiteral("Boxfeger - MAILHOST für ANNA"));
@@ -42,14 +50,16 @@ void TestSessionConnect::connectSessionPreparesWindowAndLog() {
     QCOMPARE(rig.session.Record().ListComplete, false);
     QCOMPARE(rig.session.Record().Step, 1000);
     QCOMPARE(rig.list.SortingOn(), false);
+    QCOMPARE(rig.list.Count(), 0);
     QCOMPARE(rig.socket.calls,
              QStringList({QStringLiteral("close"), QStringLiteral("connect mailhost:110")}));
     QCOMPARE(rig.window.status, QStringLiteral(" Das Mailkonto wird eingelesen ..."));
 
     const QString connectLine = QStringLiteral("--> Connecting to mailhost, Port 110\r\n\r\n");
-    QCOMPARE(rig.log.text(), separator + connectLine);
-    QCOMPARE(rig.log.colourAt(0), ProtocolLog::black());
-    QCOMPARE(rig.log.colourAt(separator.size()), ProtocolLog::red());
+    QVERIFY(rig.log.text().startsWith(logBefore));
+    QCOMPARE(rig.log.text().mid(logBefore.size()), separator + connectLine);
+    QCOMPARE(rig.log.colourAt(int(logBefore.size())), ProtocolLog::black());
+    QCOMPARE(rig.log.colourAt(int(logBefore.size() + separator.size())), ProtocolLog::red());
     QVERIFY(rig.prompts.shown.isEmpty());
 }
 
@@ -58,7 +68,8 @@ void TestSessionConnect::secondConnectAppendsToTheSameLog() {
     rig.session.ConnectSession();
     rig.socket.inject(QStringLiteral("+OK hi\r\n"));
     const QString first = rig.log.text();
-    rig.session.Record().ServerPort = 995;
+    rig.session.SetAccount(
+        {QStringLiteral("mailhost"), 995, QStringLiteral("anna"), QStringLiteral("geheim")});
     rig.session.ConnectSession();
 
     QVERIFY(first.startsWith(separator +
@@ -128,7 +139,8 @@ void TestSessionConnect::failedDialKeepsEverything() {
     // The line dropped; this time the dial fails.
     rig.internet.connected = false;
     rig.internet.dialSucceeds = false;
-    rig.session.Record().MailboxName = QStringLiteral("berta");
+    rig.session.SetAccount(
+        {QStringLiteral("mailhost"), 110, QStringLiteral("berta"), QStringLiteral("geheim")});
     rig.session.ConnectSession();
 
     QCOMPARE(rig.session.Record().DialedByProgram, true);
@@ -141,21 +153,36 @@ void TestSessionConnect::failedDialKeepsEverything() {
 
 void TestSessionConnect::abortSession() {
     Rig rig;
+    FakeMailbox box;
+    for (int n = 1; n <= 7; ++n)
+        box.messages.append({10 * n, QStringLiteral("Subject: %1\r\n").arg(n), {}});
+    Converse(rig, box);
+    QCOMPARE(rig.window.buttonEnabled[1], true);
+    // Read again, up to the first part of message 7's header.
+    qsizetype answered = rig.socket.sent.size();
     rig.session.ConnectSession();
-    rig.window.buttonEnabled[1] = true;
-    rig.session.Record().MessageIndex = 7;
-    rig.session.Record().ReplyBuffer = QStringLiteral("+OK part");
+    rig.socket.inject(box.greeting);
+    while (answered < rig.socket.sent.size() &&
+           rig.socket.sent.last() != QStringLiteral("TOP 7 0\r\n"))
+        rig.socket.inject(box.reply(rig.socket.sent[answered++]));
+    rig.socket.inject(QStringLiteral("+OK part"));
+    QCOMPARE(rig.session.Record().Step, 1004);
+    QCOMPARE(rig.session.Record().MessageIndex, 7);
+    const QStringList sent = rig.socket.sent;
     rig.session.AbortSession(QStringLiteral("Host antwortet nicht"));
 
     QCOMPARE(rig.socket.calls.last(), QStringLiteral("close"));
-    QVERIFY(rig.socket.sent.isEmpty()); // no QUIT
+    QCOMPARE(rig.socket.sent, sent); // no QUIT
     QCOMPARE(rig.window.buttonEnabled[0], true);
     QCOMPARE(rig.window.buttonEnabled[1], false);
     QCOMPARE(rig.session.Record().ListComplete, true);
     QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
-    QCOMPARE(rig.session.Record().Step, 1000);
+    QVERIFY(!rig.window.tickRunning);
+    // The record stays as the abort found it.
+    QCOMPARE(rig.session.Record().Step, 1004);
     QCOMPARE(rig.session.Record().MessageIndex, 7);
     QCOMPARE(rig.session.Record().ReplyBuffer, QStringLiteral("+OK part"));
+    QCOMPARE(rig.list.Count(), 7);
     QCOMPARE(rig.prompts.shown.size(), 1);
     QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Error);
     QCOMPARE(rig.prompts.shown[0].text, QStringLiteral("Host antwortet nicht"));
@@ -171,16 +198,23 @@ void TestSessionConnect::abortWithoutMessageShowsNoBox() {
 
 void TestSessionConnect::sendCommandLogsAndSends() {
     Rig rig;
-    rig.session.Record().Step = 1001;
-    rig.session.SendCommand(QStringLiteral("USER anna\r\n"));
-    rig.session.Record().Step = 2001;
+    rig.session.ConnectSession();
+    const int start = int(rig.log.text().size());
+    rig.session.SendCommand(QStringLiteral("CAPA\r\n"));
+    rig.socket.inject(QStringLiteral("+OK hi\r\n")); // taken for the greeting: USER follows
     rig.session.SendNoop();
 
-    QCOMPARE(rig.log.text(), QStringLiteral("--> SEND(1001): USER anna\r\n"
-                                            "--> SEND(2001): NOOP\r\n"));
-    QCOMPARE(rig.log.colourAt(0), ProtocolLog::red());
+    QCOMPARE(rig.log.text().mid(start),
+             QStringLiteral("--> SEND(1000): CAPA\r\n"
+                            "<-- RECEIVED: +OK hi\r\n"
+                            "     [ Verbindung zum Server steht ]\r\n\r\n"
+                            "--> SEND(1001): USER anna\r\n"
+                            "--> SEND(1001): NOOP\r\n"));
+    QCOMPARE(rig.log.colourAt(start), ProtocolLog::red());
     QCOMPARE(rig.socket.sent,
-             QStringList({QStringLiteral("USER anna\r\n"), QStringLiteral("NOOP\r\n")}));
+             QStringList({QStringLiteral("CAPA\r\n"), QStringLiteral("USER anna\r\n"),
+                          QStringLiteral("NOOP\r\n")}));
+    QVERIFY(rig.window.tickRunning);
 }
 
 void TestSessionConnect::passwordIsMasked_data() {
@@ -194,10 +228,11 @@ void TestSessionConnect::passwordIsMasked_data() {
 void TestSessionConnect::passwordIsMasked() {
     QFETCH(QString, command);
     Rig rig;
-    rig.session.Record().Step = 1002;
+    rig.session.ConnectSession();
+    const int start = int(rig.log.text().size());
     rig.session.SendCommand(command);
 
-    QCOMPARE(rig.log.text(), QStringLiteral("--> SEND(1002): PASS <hidden>\r\n"));
+    QCOMPARE(rig.log.text().mid(start), QStringLiteral("--> SEND(1000): PASS <hidden>\r\n"));
     QVERIFY(!rig.log.text().contains(QStringLiteral("geheim")));
     QCOMPARE(rig.socket.sentText(), command);
 }
@@ -224,8 +259,7 @@ void TestSessionConnect::immediateConnectFailure() {
     QFETCH(int, error);
     QFETCH(QString, reason);
 
-    Rig rig;
-    rig.session.Record().ServerName = host;
+    Rig rig(host);
     rig.session.ConnectSession();
     rig.socket.failConnect(Pop3Socket::ConnectError(error));
 

@@ -4,7 +4,6 @@
 // the pass does not reach its QUIT. What the list must show is worked out here from the text
 // of each message, by the rules of the list, not by the program's own helpers.
 
-#include "list/messagelistsorter.h"
 #include "session/dovecotrig.h"
 #include "session/mailexpectation.h"
 #include "support/dovecotserver.h"
@@ -453,9 +452,8 @@ void TestSessionDovecot::sortedListDeletesTheMarkedMessages() {
     DovecotSessionRig rig(dovecot, User, Password);
     QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.logged));
 
-    MessageListSorter sorter(rig.list, rig.session.Record(), rig.prompts);
     for (int column : clicks)
-        sorter.SortByColumn(column);
+        rig.session.SortByColumn(column);
     QStringList order;
     for (int position = 1; position <= rig.list.Count(); ++position) {
         order << rig.list.RowText(position);
@@ -544,11 +542,11 @@ void TestSessionDovecot::timeOutDuringThePassDeletesNothing() {
         if (timedOut || !rig.logged.contains(DeletedInfo))
             return;
         timedOut = true;
-        QVERIFY(rig.session.Timeout().Running());
+        QVERIFY(rig.session.ReplyAwaited());
         for (int tick = 1; tick < 120; ++tick)
-            rig.session.Timeout().Tick();
+            rig.session.Tick();
         QVERIFY(rig.session.ConnectionOpen());
-        rig.session.Timeout().Tick();
+        rig.session.Tick();
     });
     rig.session.DeleteMarked();
     QVERIFY(rig.waitFor([&] { return timedOut; }));

@@ -1,9 +1,11 @@
 // The whole session over real TCP on loopback, against the scripted POP3 server: replies split
 // by the network, connections that fail, stall or are closed by the server, deletion passes
 // over two connections and previews. The reply time-out is driven by calling Tick() directly,
+// and the server sends each chunk of a split reply once the session has taken the one before,
 // so no test waits for the clock.
 
 #include "list/messagelist.h"
+#include "session/eventwait.h"
 #include "session/protocollog.h"
 #include "session/session.h"
 #include "session/tcppop3socket.h"
@@ -32,18 +34,35 @@ const QString serverClosedText = QStringLiteral(
 const QString endOfListInfo =
     QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN Fehler!)");
 
+// The real socket, counting what the session takes from it.
+class CountingTcpSocket : public TcpPop3Socket {
+public:
+    using TcpPop3Socket::TcpPop3Socket;
+
+    QString takeReceived() override {
+        const QString data = TcpPop3Socket::takeReceived();
+        taken += data.size();
+        return data;
+    }
+
+    qint64 taken = 0;
+};
+
 // A session on a real socket, with the account anna / geheim on 127.0.0.1 and the time-out
 // entry "2" (120 seconds) selected, as at a first start.
-struct TcpSessionRig : BasicSessionRig<TcpPop3Socket> {
+struct TcpSessionRig : BasicSessionRig<CountingTcpSocket> {
     TcpSessionRig(const QString& host, int port)
         : BasicSessionRig(host, port) {}
-    explicit TcpSessionRig(const ScriptedPop3Server& server)
-        : TcpSessionRig(loopback, server.port()) {}
+    // The server sends each chunk of a split reply once the session has taken the one before.
+    explicit TcpSessionRig(ScriptedPop3Server& server)
+        : TcpSessionRig(loopback, server.port()) {
+        server.followClient(socket, [this] { return socket.taken; });
+    }
 
     // Logs on and waits until the list has been read without an error.
     bool readList() {
         session.ConnectSession();
-        return QTest::qWaitFor([this] { return session.Record().ListComplete; }) &&
+        return WaitUntil([this] { return session.Record().ListComplete; }) &&
                prompts.shown.isEmpty();
     }
 
@@ -71,7 +90,7 @@ struct TcpSessionRig : BasicSessionRig<TcpPop3Socket> {
         return window.status == QStringLiteral(" Abbruch wegen Fehler") &&
                window.buttonEnabled.value(0) && !window.buttonEnabled.value(1) &&
                session.Record().ListComplete && !session.ConnectionOpen() &&
-               !session.Timeout().Running();
+               !session.ReplyAwaited();
     }
 };
 
@@ -188,7 +207,7 @@ void TestSessionScripted::connectLogsSeparatorConnectLineAndGreeting() {
     TcpSessionRig rig(server);
 
     rig.session.ConnectSession();
-    QTRY_COMPARE(server.received(), lines({"USER anna"}));
+    WAIT_COMPARE(server.received(), lines({"USER anna"}));
 
     const QString connectLine = QStringLiteral("--> Connecting to 127.0.0.1, Port ") +
                                 QString::number(server.port()) + QStringLiteral("\r\n\r\n");
@@ -206,7 +225,7 @@ void TestSessionScripted::connectLogsSeparatorConnectLineAndGreeting() {
         runs.append({run.length, run.colour});
     QCOMPARE(runs, expectedRuns);
     QCOMPARE(rig.session.Record().Step, 1001);
-    QVERIFY(rig.session.Timeout().Running());
+    QVERIFY(rig.session.ReplyAwaited());
     QCOMPARE(server.errors(), QStringList());
 }
 
@@ -225,7 +244,7 @@ void TestSessionScripted::connectFailsAtOnce() {
     rig.session.ConnectSession();
     QVERIFY(rig.prompts.shown.isEmpty()); // reported from the event loop, after the log lines
     // Nothing drives the reply timer here: only the failure itself can end the session.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.shown.size(), 1, 3000);
+    WAIT_COMPARE(rig.prompts.shown.size(), 1);
 
     const FakePrompts::Shown& box = rig.prompts.shown.first();
     QCOMPARE(box.icon, Prompts::Icon::Error);
@@ -243,10 +262,10 @@ void TestSessionScripted::connectFailsAtOnce() {
     // The next log-on, to a server that answers, starts afresh.
     ScriptedPop3Server server;
     server.greeting().expect("USER anna\r\n").stall();
-    rig.session.Record().ServerName = loopback;
-    rig.session.Record().ServerPort = server.port();
+    rig.session.SetAccount(
+        {loopback, server.port(), QStringLiteral("anna"), QStringLiteral("geheim")});
     rig.session.ConnectSession();
-    QTRY_COMPARE(server.received(), lines({"USER anna"}));
+    WAIT_COMPARE(server.received(), lines({"USER anna"}));
     QCOMPARE(rig.prompts.shown.size(), 1);
     QCOMPARE(rig.window.buttonEnabled.value(0), false);
     QCOMPARE(server.errors(), QStringList());
@@ -292,7 +311,7 @@ void TestSessionScripted::splitRepliesGiveTheSameList() {
     QCOMPARE(rig.session.Record().Step, 1003);
     QCOMPARE(rig.window.status, QStringLiteral(" Konto komplett eingelesen"));
     QCOMPARE(rig.window.buttonEnabled.value(1), true);
-    QVERIFY(!rig.session.Timeout().Running());
+    QVERIFY(!rig.session.ReplyAwaited());
     QVERIFY(rig.session.ConnectionOpen());
     QCOMPARE(server.errors(), QStringList());
 }
@@ -310,27 +329,34 @@ void TestSessionScripted::headerInChunksIsParsedOnce() {
     QFETCH(QList<int>, cuts);
     QFETCH(int, infoLines);
     const QByteArray top = Pop3Script::topReply("Subject: Hallo Welt\r\nFrom: x@y.de\r\n");
-    constexpr int gapMs = 300; // room to look at the list before the last chunk comes
+    const QList<int> positions = cutsIn(top, cuts);
+    const int last = positions.last();
     ScriptedPop3Server server;
     server.greeting()
         .logOn("anna", "geheim")
         .expect("LIST 1\r\n")
         .reply(Pop3Script::listReply(1, 42))
         .expect("TOP 1 0\r\n")
-        .reply(top, cutsIn(top, cuts), gapMs)
+        .reply(top.left(last), positions.mid(0, positions.size() - 1))
+        .delivered()
+        .hold() // a look at the list before the last chunk
+        .send(top.mid(last))
         .expect("LIST 2\r\n")
         .reply(Pop3Script::listEndReply(2))
         .stall();
+    QSignalSpy held(&server, &ScriptedPop3Server::held);
     TcpSessionRig rig(server);
     const QString info = QStringLiteral("Kopf der Nachricht 1 eingelesen");
 
     rig.session.ConnectSession();
-    QTRY_COMPARE(rig.infoCount(info), infoLines - 1);
+    QVERIFY(held.wait());
+    QCOMPARE(rig.infoCount(info), infoLines - 1);
     QCOMPARE(rig.list.SubItem(1, 3), QString());
     QVERIFY(!server.received().contains(QStringLiteral("LIST 2\r\n")));
-    QVERIFY(rig.session.Timeout().Running());
+    QVERIFY(rig.session.ReplyAwaited());
 
-    QTRY_VERIFY(rig.session.Record().ListComplete);
+    server.release();
+    WAIT_VERIFY(rig.session.Record().ListComplete);
     QCOMPARE(rig.infoCount(info), infoLines);
     QCOMPARE(rig.loggedChunks().mid(4, 3), pieces(top, cutsIn(top, cuts)));
     QCOMPARE(rig.rows(), QStringList({"1|x@y.de||Hallo Welt||42||00000001|0000002A|"}));
@@ -355,25 +381,28 @@ void TestSessionScripted::stallMidReplyTimesOut() {
     QFETCH(QByteArray, partial);
     ScriptedPop3Server server;
     server.greeting().logOn("anna", "geheim").play(untilStall);
-    // The pause leaves time to count down part of the wait before the first bytes come.
-    server.pause(500).send(partial).stall();
+    // The hold leaves room to count down part of the wait before the first bytes come.
+    server.hold().send(partial).stall();
+    QSignalSpy held(&server, &ScriptedPop3Server::held);
     QSignalSpy serverSawClose(&server, &ScriptedPop3Server::clientClosed);
     TcpSessionRig rig(server);
 
     rig.session.ConnectSession();
     const QString awaited = QString::fromLatin1(untilStall.steps().last().data);
-    QTRY_VERIFY(server.received().contains(awaited));
+    QVERIFY(held.wait());
+    QCOMPARE(server.received().last(), awaited);
     for (int i = 0; i < 100; ++i)
-        rig.session.Timeout().Tick();
+        rig.session.Tick();
     QCOMPARE(rig.session.Record().WaitSeconds, 100);
-    QTRY_VERIFY(rig.log.text().contains(received + QString::fromLatin1(partial)));
+    server.release();
+    WAIT_VERIFY(rig.log.text().contains(received + QString::fromLatin1(partial)));
     // The bytes that came start the count again: the rest of the reply gets the whole limit.
     QCOMPARE(rig.session.Record().WaitSeconds, 0);
-    QVERIFY(rig.session.Timeout().Running());
+    QVERIFY(rig.session.ReplyAwaited());
     for (int i = 0; i < 119; ++i)
-        rig.session.Timeout().Tick();
+        rig.session.Tick();
     QVERIFY(rig.prompts.shown.isEmpty());
-    rig.session.Timeout().Tick();
+    rig.session.Tick();
 
     QCOMPARE(rig.prompts.shown.size(), 1);
     QCOMPARE(rig.prompts.lastText(), QStringLiteral("Keine Antwort seit 2 Minute(n). Die "
@@ -421,7 +450,7 @@ void TestSessionScripted::serverClosesWhileAReplyIsAwaited() {
     TcpSessionRig rig(server);
 
     rig.session.ConnectSession();
-    QTRY_COMPARE(rig.prompts.shown.size(), 1);
+    WAIT_COMPARE(rig.prompts.shown.size(), 1);
 
     QCOMPARE(rig.prompts.lastText(), serverClosedText);
     QCOMPARE(rig.prompts.shown.first().icon, Prompts::Icon::Error);
@@ -452,7 +481,7 @@ void TestSessionScripted::serverClosesWhileResting() {
     const QString logBefore = rig.log.text();
 
     server.send(farewell).drop();
-    QTRY_VERIFY(rig.log.text().endsWith(
+    WAIT_VERIFY(rig.log.text().endsWith(
         QStringLiteral("     [ Der Server hat die Verbindung beendet ]\r\n\r\n")));
     if (!farewell.isEmpty())
         QVERIFY(rig.log.text().startsWith(logBefore + received + QString::fromLatin1(farewell)));
@@ -504,8 +533,8 @@ void TestSessionScripted::refusedLogOnStep() {
     TcpSessionRig rig(server);
 
     rig.session.ConnectSession();
-    QTRY_COMPARE(rig.prompts.shown.size(), 1);
-    QTRY_VERIFY(!server.isConnected());
+    WAIT_COMPARE(rig.prompts.shown.size(), 1);
+    WAIT_VERIFY(!server.isConnected());
 
     QCOMPARE(rig.prompts.lastText(), message);
     QVERIFY(rig.expectAbortState());
@@ -555,8 +584,8 @@ void TestSessionScripted::failedDeletionPass() {
 
     server.play(pass);
     rig.session.DeleteMarked();
-    QTRY_COMPARE(rig.prompts.shown.size(), 1);
-    QTRY_VERIFY(!server.isConnected());
+    WAIT_COMPARE(rig.prompts.shown.size(), 1);
+    WAIT_VERIFY(!server.isConnected());
 
     QCOMPARE(rig.prompts.lastText(), message);
     QVERIFY(rig.expectAbortState());
@@ -586,8 +615,8 @@ void TestSessionScripted::deletionPassLogsOnAgain() {
     rig.list.SetChecked(2, true);
 
     rig.session.DeleteMarked();
-    QTRY_COMPARE(server.connectionCount(), 2);
-    QTRY_VERIFY(rig.session.Record().ListComplete);
+    WAIT_COMPARE(server.connectionCount(), 2);
+    WAIT_VERIFY(rig.session.Record().ListComplete);
 
     QVERIFY(rig.prompts.shown.isEmpty());
     QCOMPARE(server.received(),
@@ -646,13 +675,13 @@ void TestSessionScripted::preview() {
         QCOMPARE(shown.first().first().toString(), QString::fromLatin1(reply));
         QVERIFY(rig.prompts.shown.isEmpty());
         QVERIFY(rig.session.ConnectionOpen());
-        QVERIFY(!rig.session.Timeout().Running());
+        QVERIFY(!rig.session.ReplyAwaited());
         QCOMPARE(rig.session.Record().Step, 3000);
     } else {
-        QTRY_COMPARE(rig.prompts.shown.size(), 1);
+        WAIT_COMPARE(rig.prompts.shown.size(), 1);
         QCOMPARE(rig.prompts.lastText(), message);
         QVERIFY(rig.expectAbortState());
-        QTRY_VERIFY(!server.isConnected());
+        WAIT_VERIFY(!server.isConnected());
         QCOMPARE(shown.size(), 0);
     }
     QCOMPARE(rig.infoCount(QStringLiteral("Kopf und etwas Text der Nachricht 2 eingelesen")),
@@ -686,7 +715,7 @@ void TestSessionScripted::largePreviewAsTheNetworkSplitsIt() {
     QVERIFY(rig.log.text().contains(QString::fromLatin1(reply.right(2000))));
     QVERIFY(rig.prompts.shown.isEmpty());
     QVERIFY(rig.session.ConnectionOpen());
-    QVERIFY(!rig.session.Timeout().Running());
+    QVERIFY(!rig.session.ReplyAwaited());
     QCOMPARE(server.errors(), QStringList());
 }
 
@@ -709,7 +738,7 @@ void TestSessionScripted::unsolicitedDataWhileResting() {
     const QString logBefore = rig.log.text();
 
     server.send(data);
-    QTRY_VERIFY(rig.log.text().size() > logBefore.size());
+    WAIT_VERIFY(rig.log.text().size() > logBefore.size());
 
     QString expected = logBefore + received;
     for (const char c : data)
@@ -723,7 +752,7 @@ void TestSessionScripted::unsolicitedDataWhileResting() {
              QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
     QCOMPARE(rig.window.buttonEnabled.value(1), true);
     QVERIFY(rig.session.Record().ListComplete);
-    QVERIFY(!rig.session.Timeout().Running());
+    QVERIFY(!rig.session.ReplyAwaited());
     QVERIFY(rig.prompts.shown.isEmpty());
     QCOMPARE(server.received(), listing);
 

@@ -1,3 +1,8 @@
+#include "list/messagelist.h"
+#include "session/popsession.h"
+#include "session/protocollog.h"
+#include "session/stephost.h"
+#include "session/stepmachine.h"
 #include "support/fakemailbox.h"
 
 #include <QTest>
@@ -5,6 +10,50 @@
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
+
+// The session around a step machine, reduced to a record of what the machine asks of it. Like
+// the session, it starts the reply timer and a new command for every line it sends.
+class FakeStepHost : public StepHost {
+public:
+    void SendCommand(const QString& command) override {
+        calls << QStringLiteral("send ") + command;
+        awaited = true;
+        machine->BeginCommand();
+    }
+    void AbortSession(const QString& message) override {
+        calls << QStringLiteral("abort ") + message;
+        awaited = false;
+    }
+    void ShowStatus(const QString& text) override { calls << QStringLiteral("status ") + text; }
+    void ConnectSession() override { calls << QStringLiteral("connect"); }
+    void StartReplyTimer() override { awaited = true; }
+    void StopReplyTimer() override { awaited = false; }
+    bool ReplyAwaited() const override { return awaited; }
+    void ListGrew(int count) override { calls << QStringLiteral("list grew to %1").arg(count); }
+    void ListEnded() override { calls << QStringLiteral("list ended"); }
+    void ShowPreview(const QString& reply, int number) override {
+        calls << QStringLiteral("preview %1: ").arg(number) + reply;
+    }
+
+    StepMachine* machine = nullptr;
+    QStringList calls;
+    bool awaited = false;
+};
+
+// A step machine without a session, on a record set up as a test needs it.
+struct MachineRig {
+    MachineRig() {
+        host.machine = &machine;
+        pop.MailboxName = QStringLiteral("anna");
+        pop.Password = QStringLiteral("geheim");
+    }
+
+    FakeStepHost host;
+    PopSession pop;
+    MessageList list;
+    ProtocolLog log;
+    StepMachine machine{host, pop, list, log};
+};
 
 FakeMailbox sampleMailbox() {
     FakeMailbox box;
@@ -54,7 +103,9 @@ private slots:
     void stallMidReplyTimesOut();
     void serverClosesWhileWaiting();
     void serverClosesWhileResting();
-    void unknownStep();
+    void replyJudgedByItsStep_data();
+    void replyJudgedByItsStep();
+    void newCommandForgetsPartialReplies();
 };
 
 void TestStepMachine::readsTheWholeMailbox() {
@@ -91,7 +142,9 @@ void TestStepMachine::smallSessionLogLineByLine() {
     rig.socket.inject(QStringLiteral("+OK ready\r\n"));
     rig.socket.inject(QStringLiteral("+OK\r\n"));
     rig.socket.inject(QStringLiteral("+OK Logged in.\r\n"));
-    QCOMPARE(rig.window.listFrameCaption, QString());
+    // No count before the first message is known.
+    QCOMPARE(rig.window.listFrameCaption,
+             QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
     rig.socket.inject(QStringLiteral("+OK 1 5\r\n"));
     QCOMPARE(rig.window.listFrameCaption,
              QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview) (1 Nachrichten)"));
@@ -150,7 +203,9 @@ void TestStepMachine::headerInThreeChunks() {
         rig.socket.inject(QString::fromLatin1(reply));
     rig.socket.inject(QStringLiteral("+OK\r\nSubject: drei"));
     rig.socket.inject(QStringLiteral(" Teile\r\nFrom: x@y\r\n"));
-    QCOMPARE(rig.lastSent(), QStringLiteral("TOP 1 0\r\n"));
+    const QStringList logOnAndFirst{"USER anna\r\n", "PASS geheim\r\n", "LIST 1\r\n",
+                                    "TOP 1 0\r\n"};
+    QCOMPARE(rig.socket.sent, logOnAndFirst);
     QVERIFY(rig.window.tickRunning); // the rest of the reply is awaited
     rig.socket.inject(QStringLiteral("\r\n.\r\n"));
 
@@ -158,7 +213,7 @@ void TestStepMachine::headerInThreeChunks() {
     QCOMPARE(rig.log.text().count(QStringLiteral("<-- RECEIVED: ")), 7);
     QCOMPARE(rig.list.SubItem(1, 3), QStringLiteral("drei Teile"));
     QCOMPARE(rig.list.SubItem(1, 1), QStringLiteral("x@y"));
-    QCOMPARE(rig.socket.sent.count(QStringLiteral("LIST 2\r\n")), 1);
+    QCOMPARE(rig.socket.sent, logOnAndFirst + QStringList{"LIST 2\r\n"});
 }
 
 void TestStepMachine::headerFields_data() {
@@ -214,7 +269,7 @@ void TestStepMachine::emptyMailbox() {
     FakeMailbox box;
     Converse(rig, box);
     QCOMPARE(rig.list.Count(), 0);
-    QCOMPARE(rig.lastSent(), QStringLiteral("LIST 1\r\n"));
+    QCOMPARE(rig.socket.sent, QStringList({"USER anna\r\n", "PASS geheim\r\n", "LIST 1\r\n"}));
     QCOMPARE(rig.session.Record().ListComplete, true);
     QCOMPARE(rig.window.buttonEnabled[1], true);
     QVERIFY(rig.prompts.shown.isEmpty());
@@ -300,13 +355,13 @@ void TestStepMachine::stallMidReplyTimesOut() {
     for (const char* reply : {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 5\r\n"})
         rig.socket.inject(QString::fromLatin1(reply));
     for (int i = 0; i < 100; ++i)
-        rig.session.Timeout().Tick();
+        rig.session.Tick();
     rig.socket.inject(QStringLiteral("+OK\r\nSubject: halb"));
     QCOMPARE(rig.session.Record().WaitSeconds, 0); // the chunk restarted the count
     for (int i = 0; i < 119; ++i)
-        rig.session.Timeout().Tick();
+        rig.session.Tick();
     QVERIFY(rig.prompts.shown.isEmpty());
-    rig.session.Timeout().Tick();
+    rig.session.Tick();
 
     QCOMPARE(rig.prompts.lastText(),
              QStringLiteral("Keine Antwort seit 2 Minute(n). Die Verbindung wird daher "
@@ -352,11 +407,87 @@ void TestStepMachine::serverClosesWhileResting() {
     QCOMPARE(rig.log.text().count(QStringLiteral("Der Server hat die Verbindung beendet")), 1);
 }
 
-void TestStepMachine::unknownStep() {
-    SessionRig rig;
-    rig.session.Record().Step = 4711;
-    rig.socket.inject(QStringLiteral("+OK\r\n"));
-    QCOMPARE(rig.prompts.lastText(), QStringLiteral("Unbekannter Step: 4711"));
+void TestStepMachine::replyJudgedByItsStep_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("awaited"); // the reply timer runs when the data arrives
+    QTest::addColumn<QString>("chunk");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("info"); // the info line logged after the data, if any
+
+    const QString inactivity = QStringLiteral("-ERR Disconnected for inactivity.\r\n");
+    const QString preview = QStringLiteral("+OK\r\nSubject: x\r\n\r\nText\r\n.\r\n");
+    QTest::newRow("unknown step") << 4711 << true << QStringLiteral("+OK\r\n")
+                                  << QStringList{"abort Unbekannter Step: 4711"} << QString();
+    QTest::newRow("unknown step, nothing awaited")
+        << 4711 << false << QStringLiteral("+OK\r\n") << QStringList{"abort Unbekannter Step: 4711"}
+        << QString();
+    QTest::newRow("before any log-on")
+        << 0 << false << QStringLiteral("+OK surprise\r\n") << QStringList() << QString();
+    QTest::newRow("greeting") << 1000 << true << QStringLiteral("+OK hi\r\n")
+                              << QStringList{"send USER anna\r\n"}
+                              << QStringLiteral("Verbindung zum Server steht");
+    QTest::newRow("preview") << 3000 << true << preview
+                             << QStringList{QStringLiteral("preview 5: ") + preview}
+                             << QStringLiteral("Kopf und etwas Text der Nachricht 5 eingelesen");
+    QTest::newRow("preview refused")
+        << 3000 << true << inactivity << QStringList{"abort TOP nicht OK"} << QString();
+    // After a preview has ended, a line from the server answers no request.
+    QTest::newRow("after a preview") << 3000 << false << inactivity << QStringList() << QString();
+    QTest::newRow("header nobody asked for")
+        << 1004 << false << preview << QStringList() << QString();
+    // The list rests in the step of its last LIST: the line ends the list once more.
+    QTest::newRow("resting after the list")
+        << 1003 << false << inactivity
+        << QStringList{"status Konto komplett eingelesen", "list ended"}
+        << QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN "
+                          "Fehler!)");
+}
+
+void TestStepMachine::replyJudgedByItsStep() {
+    QFETCH(int, step);
+    QFETCH(bool, awaited);
+    QFETCH(QString, chunk);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, info);
+
+    MachineRig rig;
+    rig.pop.Step = step;
+    rig.pop.MessageIndex = 5;
+    rig.host.awaited = awaited;
+    rig.machine.HandleReply(chunk);
+
+    QCOMPARE(rig.host.calls, calls);
+    QString log = QStringLiteral("<-- RECEIVED: ") + chunk;
+    if (!info.isEmpty())
+        log += QStringLiteral("     [ ") + info + QStringLiteral(" ]\r\n\r\n");
+    QCOMPARE(rig.log.text(), log);
+    QCOMPARE(rig.list.Count(), 0);
+}
+
+// Whatever arrived of an earlier reply is forgotten when a new command starts: joined to the
+// next reply it would change its verdict.
+void TestStepMachine::newCommandForgetsPartialReplies() {
+    MachineRig single;
+    single.pop.Step = 1001;
+    single.host.awaited = true;
+    single.machine.HandleReply(QStringLiteral("-ER"));
+    single.machine.BeginCommand();
+    single.machine.HandleReply(QStringLiteral("+OK\r\n"));
+    QCOMPARE(single.host.calls, QStringList{"send PASS geheim\r\n"});
+
+    MachineRig multi;
+    multi.pop.Step = 3000;
+    multi.pop.MessageIndex = 2;
+    multi.host.awaited = true;
+    multi.machine.HandleReply(QStringLiteral("+OK\r\nSubject: alt\r\n"));
+    QVERIFY(multi.host.calls.isEmpty());
+    QVERIFY(multi.host.awaited); // the rest is awaited
+    multi.machine.BeginCommand();
+    const QString reply = QStringLiteral("+OK\r\nSubject: neu\r\n\r\n.\r\n");
+    multi.machine.HandleReply(reply);
+    QCOMPARE(multi.host.calls, QStringList{QStringLiteral("preview 2: ") + reply});
+    // A reply that has ended leaves nothing behind for the next data.
+    QVERIFY(multi.pop.ReplyBuffer.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStepMachine)

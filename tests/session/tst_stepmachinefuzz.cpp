@@ -99,18 +99,29 @@ void TestStepMachineFuzz::nonsenseNeverBreaksTheSession() {
         SessionRig rig;
         rig.session.ConnectSession();
         for (int event = 0; event < 200; ++event) {
+            const QByteArray where =
+                "seed " + QByteArray::number(seed) + " event " + QByteArray::number(event);
             switch (random.bounded(12)) {
             case 0:
-                rig.session.Timeout().Tick();
+                rig.session.Tick();
                 break;
-            case 1:
+            case 1: {
                 if (rig.list.Count() > 0)
                     rig.list.SetChecked(random.bounded(1, rig.list.Count() + 1), true);
+                const bool busy = rig.session.ReplyAwaited();
+                const qsizetype sent = rig.socket.sent.size();
                 rig.session.DeleteMarked();
+                // A user's command never goes out while a reply is still awaited.
+                QVERIFY2(!busy || rig.socket.sent.size() == sent, where.constData());
                 break;
-            case 2:
+            }
+            case 2: {
+                const bool busy = rig.session.ReplyAwaited();
+                const qsizetype sent = rig.socket.sent.size();
                 rig.session.RequestPreview(QString::number(random.bounded(0, 10)));
+                QVERIFY2(!busy || rig.socket.sent.size() == sent, where.constData());
                 break;
+            }
             case 3:
                 if (random.bounded(4) == 0)
                     rig.socket.dropConnection();
@@ -130,8 +141,6 @@ void TestStepMachineFuzz::nonsenseNeverBreaksTheSession() {
                     random);
                 break;
             }
-            const QByteArray where =
-                "seed " + QByteArray::number(seed) + " event " + QByteArray::number(event);
             QVERIFY2(!rig.log.text().contains(QStringLiteral("geheim")), where.constData());
             QVERIFY2(!rig.window.tickBarOutOfRange, where.constData());
             QVERIFY2(rig.log.text().size() <= ProtocolLog::LogLimit + 1000, where.constData());

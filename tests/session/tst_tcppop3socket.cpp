@@ -2,6 +2,7 @@
 // also check the scripted server itself: its transcript pieces, several connections in a row
 // and the mismatches it reports.
 
+#include "session/eventwait.h"
 #include "session/tcppop3socket.h"
 #include "support/scriptedpop3server.h"
 
@@ -18,8 +19,10 @@ const QString loopback = QStringLiteral("127.0.0.1");
 class SocketProbe : public QObject {
 public:
     explicit SocketProbe(Pop3Socket& socket) {
-        connect(&socket, &Pop3Socket::dataArrived, this,
-                [this, &socket] { chunks.append(socket.takeReceived()); });
+        connect(&socket, &Pop3Socket::dataArrived, this, [this, &socket] {
+            chunks.append(socket.takeReceived());
+            taken += chunks.last().size();
+        });
         connect(&socket, &Pop3Socket::connectFailed, this,
                 [this](Pop3Socket::ConnectError error) { failures.append(error); });
         connect(&socket, &Pop3Socket::connectionLost, this, [this] { ++lost; });
@@ -28,6 +31,7 @@ public:
     QString text() const { return chunks.join(QString()); }
 
     QStringList chunks;
+    qint64 taken = 0; // characters (bytes) taken in all, also those of chunks since cleared
     QList<Pop3Socket::ConnectError> failures;
     int lost = 0;
 };
@@ -69,6 +73,7 @@ private slots:
     void splitReplyArrivesAsSeparateChunks_data();
     void splitReplyArrivesAsSeparateChunks();
     void closeSendsAndReportsNothing();
+    void sendWithoutConnectionIsRefused();
     void closeCancelsAPendingFailureReport_data();
     void closeCancelsAPendingFailureReport();
     void failedConnectIsReportedLater_data();
@@ -77,7 +82,8 @@ private slots:
     void serverDropIsReportedOnce();
 
     void scriptedServerPlaysSessionOverTwoConnections();
-    void scriptedServerKeepsLinesSentWhileItPauses();
+    void scriptedServerKeepsLinesSentWhileItHolds();
+    void scriptedServerNeedsTheClientsProgressForChunks();
     void scriptedServerReportsMismatches_data();
     void scriptedServerReportsMismatches();
     void scriptedServerReportsUnacceptedConnectionAndScriptMistakes();
@@ -97,11 +103,11 @@ void TestTcpPop3Socket::everyByteMapsToOneCharacterBothWays() {
     SocketProbe probe(socket);
 
     socket.connectToHost(loopback, server.port());
-    QTRY_COMPARE(probe.text().size(), greeting.size());
+    WAIT_COMPARE(probe.text().size(), greeting.size());
     QCOMPARE(probe.text(), oneCharPerByte(greeting));
 
     socket.send(oneCharPerByte(userLine));
-    QTRY_COMPARE(probe.text(), oneCharPerByte(greeting + "+OK\r\n"));
+    WAIT_COMPARE(probe.text(), oneCharPerByte(greeting + "+OK\r\n"));
     QCOMPARE(server.received(), QStringList{oneCharPerByte(userLine)});
     QCOMPARE(server.errors(), QStringList());
 }
@@ -128,15 +134,16 @@ void TestTcpPop3Socket::splitReplyArrivesAsSeparateChunks() {
     server.greeting().expect("NOOP\r\n").reply(reply, positions).stall();
     TcpPop3Socket socket;
     SocketProbe probe(socket);
+    server.followClient(socket, [&probe] { return probe.taken; });
     socket.connectToHost(loopback, server.port());
-    QTRY_COMPARE(probe.chunks.size(), 1);
+    WAIT_COMPARE(probe.chunks.size(), 1);
     probe.chunks.clear();
 
     socket.send(QStringLiteral("NOOP\r\n"));
-    QTRY_COMPARE(probe.text().size(), reply.size());
+    WAIT_COMPARE(probe.text().size(), reply.size());
     QCOMPARE(probe.text(), oneCharPerByte(reply));
     QCOMPARE(probe.chunks, splitAt(reply, positions));
-    QTRY_VERIFY(server.isFinished());
+    WAIT_VERIFY(server.isFinished());
     QCOMPARE(server.errors(), QStringList());
 }
 
@@ -150,7 +157,7 @@ void TestTcpPop3Socket::closeSendsAndReportsNothing() {
     server.greeting().stall();
     QSignalSpy serverSawClose(&server, &ScriptedPop3Server::clientClosed);
     socket.connectToHost(loopback, server.port());
-    QTRY_COMPARE(probe.chunks.size(), 1);
+    WAIT_COMPARE(probe.chunks.size(), 1);
 
     socket.close();
     socket.close();
@@ -162,6 +169,35 @@ void TestTcpPop3Socket::closeSendsAndReportsNothing() {
     QCOMPARE(probe.chunks, QStringList{oneCharPerByte(Pop3Script::defaultGreeting())});
     QCOMPARE(probe.failures, QList<Pop3Socket::ConnectError>());
     QCOMPARE(probe.lost, 0);
+}
+
+// Text that no connection would carry is refused, not dropped in silence.
+void TestTcpPop3Socket::sendWithoutConnectionIsRefused() {
+    const QString noop = QStringLiteral("NOOP\r\n");
+    ScriptedPop3Server server;
+    server.greeting().expect("NOOP\r\n").reply("+OK\r\n").drop().greeting().stall();
+    QSignalSpy serverSawClose(&server, &ScriptedPop3Server::clientClosed);
+    TcpPop3Socket socket;
+    SocketProbe probe(socket);
+
+    QVERIFY(!socket.send(noop)); // never connected
+    socket.connectToHost(loopback, server.port());
+    QVERIFY(!socket.send(noop)); // the connection does not stand yet
+    WAIT_COMPARE(probe.chunks.size(), 1);
+    QVERIFY(socket.send(noop));
+    WAIT_COMPARE(probe.lost, 1); // answered, then closed by the server
+    QVERIFY(!socket.send(noop));
+
+    socket.connectToHost(loopback, server.port());
+    WAIT_COMPARE(probe.chunks.size(), 3);
+    socket.close();
+    QVERIFY(!socket.send(noop));
+    QVERIFY(serverSawClose.wait());
+
+    QCOMPARE(server.received(), QStringList{noop});
+    QCOMPARE(probe.text(), oneCharPerByte(Pop3Script::defaultGreeting() + "+OK\r\n" +
+                                          Pop3Script::defaultGreeting()));
+    QCOMPARE(server.errors(), QStringList());
 }
 
 void TestTcpPop3Socket::closeCancelsAPendingFailureReport_data() {
@@ -185,7 +221,7 @@ void TestTcpPop3Socket::closeCancelsAPendingFailureReport() {
     TcpPop3Socket other;
     SocketProbe otherProbe(other);
     other.connectToHost(loopback, server.port());
-    QTRY_COMPARE(otherProbe.chunks.size(), 1);
+    WAIT_COMPARE(otherProbe.chunks.size(), 1);
     QCOMPARE(probe.failures, QList<Pop3Socket::ConnectError>());
     QCOMPARE(probe.lost, 0);
 }
@@ -211,7 +247,7 @@ void TestTcpPop3Socket::failedConnectIsReportedLater() {
 
     socket.connectToHost(host, port);
     QCOMPARE(probe.failures.size(), 0); // never from inside connectToHost()
-    QTRY_COMPARE(probe.failures.size(), 1);
+    WAIT_COMPARE(probe.failures.size(), 1);
     QCOMPARE(probe.failures.first(), error);
     QCOMPARE(probe.lost, 0);
     QCOMPARE(probe.chunks, QStringList());
@@ -236,16 +272,16 @@ void TestTcpPop3Socket::serverDropIsReportedOnce() {
     TcpPop3Socket socket;
     SocketProbe probe(socket);
     socket.connectToHost(loopback, server.port());
-    QTRY_COMPARE(probe.chunks.size(), 1);
+    WAIT_COMPARE(probe.chunks.size(), 1);
     if (midReply)
         socket.send(QStringLiteral("LIST 1\r\n"));
 
-    QTRY_COMPARE(probe.lost, 1);
+    WAIT_COMPARE(probe.lost, 1);
     QCOMPARE(probe.text(), oneCharPerByte(greeting + sentBeforeDrop));
 
     // A new connection to the same server; by its greeting a second report would have come.
     socket.connectToHost(loopback, server.port());
-    QTRY_COMPARE(probe.text(), oneCharPerByte(greeting + sentBeforeDrop + greeting));
+    WAIT_COMPARE(probe.text(), oneCharPerByte(greeting + sentBeforeDrop + greeting));
     QCOMPARE(probe.lost, 1);
     QCOMPARE(probe.failures, QList<Pop3Socket::ConnectError>());
     QCOMPARE(server.connectionCount(), 2);
@@ -300,38 +336,87 @@ void TestTcpPop3Socket::scriptedServerPlaysSessionOverTwoConnections() {
                 socket.send(command);
                 sent.append(command);
             }
-            QTRY_COMPARE(probe.text(), reply);
+            WAIT_COMPARE(probe.text(), reply);
         }
+        // After the QUIT reply the server closes the first connection.
+        WAIT_COMPARE(probe.lost, 1);
     }
-    // After the QUIT reply the server closed the first connection.
     QCOMPARE(probe.lost, 1);
-    QTRY_VERIFY(server.isFinished());
+    WAIT_VERIFY(server.isFinished());
     QCOMPARE(server.received(), sent);
     QCOMPARE(server.connectionCount(), 2);
     QCOMPARE(server.errors(), QStringList());
 }
 
-void TestTcpPop3Socket::scriptedServerKeepsLinesSentWhileItPauses() {
+void TestTcpPop3Socket::scriptedServerKeepsLinesSentWhileItHolds() {
     // A client may answer the first chunk of a reply before the rest has come.
     ScriptedPop3Server server;
     server.greeting()
         .expect("USER anna\r\n")
-        .reply("+OK\r\n", {1}, 200)
+        .send("+")
+        .hold()
+        .send("OK\r\n")
         .expect("PASS geheim\r\n")
         .reply("+OK Logged in.\r\n")
         .stall();
+    QSignalSpy held(&server, &ScriptedPop3Server::held);
     TcpPop3Socket socket;
     SocketProbe probe(socket);
     socket.connectToHost(loopback, server.port());
-    QTRY_COMPARE(probe.chunks.size(), 1);
+    WAIT_COMPARE(probe.chunks.size(), 1);
     socket.send(QStringLiteral("USER anna\r\n"));
-    QTRY_COMPARE(probe.chunks.size(), 2);
+    QVERIFY(held.wait());
+    WAIT_COMPARE(probe.chunks.size(), 2);
     QCOMPARE(probe.chunks.last(), QStringLiteral("+"));
 
     socket.send(QStringLiteral("PASS geheim\r\n"));
-    QTRY_VERIFY(probe.text().endsWith(QStringLiteral("+OK\r\n+OK Logged in.\r\n")));
+    WAIT_COMPARE(server.received().size(), 2);
+    QVERIFY(server.isHeld());
+    QCOMPARE(probe.chunks.size(), 2);
+    server.release();
+    WAIT_VERIFY(probe.text().endsWith(QStringLiteral("+OK\r\n+OK Logged in.\r\n")));
     QVERIFY(server.isFinished());
+    QCOMPARE(held.size(), 1);
     QCOMPARE(server.errors(), QStringList());
+}
+
+// Each chunk of a split reply waits until the client has taken the one before; a server that
+// is not told what the client takes cannot know when, and says so.
+void TestTcpPop3Socket::scriptedServerNeedsTheClientsProgressForChunks() {
+    const QByteArray greeting = Pop3Script::defaultGreeting();
+    const QByteArray reply = "+OK 1 120\r\n";
+    ScriptedPop3Server server;
+    server.greeting().expect("NOOP\r\n").reply(reply, {3}).stall();
+    TcpPop3Socket socket;
+    SocketProbe probe(socket);
+    qint64 told = 0; // what the server is told the client has taken
+    server.followClient(socket, [&told] { return told; });
+    socket.connectToHost(loopback, server.port());
+    WAIT_COMPARE(probe.text(), oneCharPerByte(greeting));
+    told = probe.text().size();
+    socket.send(QStringLiteral("NOOP\r\n"));
+    WAIT_COMPARE(probe.text(), oneCharPerByte(greeting + "+OK"));
+
+    QCOMPARE(server.errors(), QStringList{"script not played to its end; waiting at step 5: wait "
+                                          "until the client has taken all that was sent"});
+    told = probe.text().size();
+    emit socket.dataArrived(); // as the next arrival would
+    WAIT_COMPARE(probe.text(), oneCharPerByte(greeting + reply));
+    QCOMPARE(server.errors(), QStringList());
+
+    ScriptedPop3Server unfollowed;
+    unfollowed.greeting().expect("NOOP\r\n").reply(reply, {3}).stall();
+    TcpPop3Socket other;
+    SocketProbe otherProbe(other);
+    other.connectToHost(loopback, unfollowed.port());
+    WAIT_COMPARE(otherProbe.chunks.size(), 1);
+    other.send(QStringLiteral("NOOP\r\n"));
+    const QString needsFollowing =
+        QStringLiteral("a reply in chunks needs followClient(): the server cannot tell when the "
+                       "client has taken a chunk");
+    WAIT_VERIFY(unfollowed.errors().contains(needsFollowing));
+    QCOMPARE(unfollowed.errors(), QStringList{needsFollowing});
+    WAIT_COMPARE(otherProbe.text(), oneCharPerByte(greeting + "+OK"));
 }
 
 void TestTcpPop3Socket::scriptedServerReportsMismatches_data() {
@@ -375,21 +460,21 @@ void TestTcpPop3Socket::scriptedServerReportsMismatches() {
     TcpPop3Socket socket;
     SocketProbe probe(socket);
     socket.connectToHost(loopback, server.port());
-    QTRY_COMPARE(probe.chunks.size(), 1);
+    WAIT_COMPARE(probe.chunks.size(), 1);
 
     socket.send(clientSends);
     if (clientCloses) {
-        QTRY_VERIFY(probe.text() == repliesSeen);
+        WAIT_VERIFY(probe.text() == repliesSeen);
         socket.close();
         QVERIFY(serverSawClose.wait());
     } else {
-        QTRY_COMPARE(server.received().size(), int(clientSends.count(QLatin1Char('\n'))));
+        WAIT_COMPARE(server.received().size(), int(clientSends.count(QLatin1Char('\n'))));
     }
 
     QVERIFY2(server.errors().contains(error), qPrintable(server.errors().join('\n')));
     QVERIFY(!server.isFinished());
     // The first mismatch silences the server.
-    QTRY_COMPARE(probe.text(), repliesSeen);
+    WAIT_COMPARE(probe.text(), repliesSeen);
 }
 
 void TestTcpPop3Socket::scriptedServerReportsUnacceptedConnectionAndScriptMistakes() {
@@ -400,8 +485,8 @@ void TestTcpPop3Socket::scriptedServerReportsUnacceptedConnectionAndScriptMistak
     SocketProbe firstProbe(first);
     first.connectToHost(loopback, server.port());
     second.connectToHost(loopback, server.port());
-    QTRY_COMPARE(firstProbe.chunks.size(), 1);
-    QTRY_VERIFY(server.errors().contains(
+    WAIT_COMPARE(firstProbe.chunks.size(), 1);
+    WAIT_VERIFY(server.errors().contains(
         QStringLiteral("a client connection that the script did not accept")));
 
     ScriptedPop3Server badlyScripted;

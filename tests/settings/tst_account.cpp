@@ -1,5 +1,3 @@
-#include "session/popsession.h"
-#include "session/protocollog.h"
 #include "settings/account.h"
 #include "settings/passwordkeeper.h"
 #include "settings/passwordscrambler.h"
@@ -8,9 +6,11 @@
 #include "support/fakesecretstore.h"
 #include "support/settingssandbox.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using KVSAMMLUNG::GetSettingValue;
 using KVSAMMLUNG::SaveSettingValue;
@@ -46,18 +46,23 @@ private slots:
     void passwordsAreKeptPerAccount();
     void oldScrambledPasswordMovesToKeyring();
     void keyringPasswordWinsOverOldScrambledOne();
-    void withoutKeyringNothingIsKeptAndTheLogSaysSoOnce();
+    void withoutKeyringNothingIsKept();
+    void keyringAnswers_data();
+    void keyringAnswers();
+    void keyringIsAskedAgainOnlyAfterARefusal();
     void accountKeysDoNotCollide();
 
 private:
-    // Fresh for every test: the keeper's "log once" must not carry over.
+    // Fresh for every test: the keeper's memory of an unusable keyring must not carry over.
     struct Fixture {
         FakeSecretStore secrets;
-        ProtocolLog log;
-        PasswordKeeper passwords{secrets, log};
-        PopSession pop;
+        PasswordKeeper passwords{secrets, 200};
     };
 
+    // Stores the typed account as "&OK" does and hands its password to the keyring.
+    Account save(const AccountFields& typed);
+    // The account as the login dialog shows it once the keyring has answered.
+    AccountFields shown();
     AccountFields saveAndReload(const AccountFields& typed);
 
     std::unique_ptr<Fixture> f_;
@@ -128,23 +133,18 @@ void TestAccount::splitServerPort() {
     QFETCH(QString, server);
     QFETCH(int, port);
 
-    f_->pop.ServerName = QStringLiteral("old");
-    f_->pop.ServerPort = 4711;
-    SplitServerPort(entry, f_->pop);
-    QCOMPARE(f_->pop.ServerName, server);
-    QCOMPARE(f_->pop.ServerPort, port);
+    const ServerAddress address = SplitServerPort(entry);
+    QCOMPARE(address.name, server);
+    QCOMPARE(address.port, port);
 }
 
 void TestAccount::loadFromEmptyStore() {
-    f_->pop.ServerName = QStringLiteral("from the command line");
-    const AccountFields fields = LoadAccount(f_->passwords);
+    const AccountFields fields = shown();
 
     QCOMPARE(fields.server, ExampleServerName());
     QVERIFY(!fields.server.contains(QLatin1Char(':')));
     QCOMPARE(fields.mailbox, ExampleMailboxName());
     QCOMPARE(fields.password, QString());
-    QCOMPARE(f_->pop.ServerName, QStringLiteral("from the command line"));
-    QVERIFY(f_->log.text().isEmpty());
 }
 
 void TestAccount::loadShowsPortUnless110_data() {
@@ -177,12 +177,34 @@ void TestAccount::loadShowsPortUnless110() {
 
     SaveSettingValue(SettingKeys::POP3, QStringLiteral("pop.example.org"));
     SaveSettingValue(SettingKeys::PORT, storedPort);
-    QCOMPARE(LoadAccount(f_->passwords).server, shown);
+    QCOMPARE(LoadAccount().server, shown);
+}
+
+Account TestAccount::save(const AccountFields& typed) {
+    const Account account = SaveAccount(typed);
+    QSignalSpy kept(&f_->passwords, &PasswordKeeper::kept);
+    QSignalSpy failed(&f_->passwords, &PasswordKeeper::failed);
+    f_->passwords.Remember(AccountKey(account.ServerName, account.ServerPort, account.MailboxName),
+                           account.Password);
+    [&] { QTRY_VERIFY(kept.size() + failed.size() == 1); }();
+    return account;
+}
+
+AccountFields TestAccount::shown() {
+    AccountFields fields = LoadAccount();
+    bool answered = false;
+    f_->passwords.Recall(StoredAccountKey(), [&](const std::optional<QString>& kept) {
+        answered = true;
+        if (kept)
+            fields.password = *kept;
+    });
+    [&] { QTRY_VERIFY(answered); }();
+    return fields;
 }
 
 AccountFields TestAccount::saveAndReload(const AccountFields& typed) {
-    SaveAccount(typed, f_->pop, f_->passwords);
-    return LoadAccount(f_->passwords);
+    save(typed);
+    return shown();
 }
 
 void TestAccount::saveThenLoad_data() {
@@ -276,12 +298,11 @@ void TestAccount::saveThenLoad() {
     QFETCH(QString, storedMailbox);
     QFETCH(QString, shownServer);
 
-    const AccountFields shown = saveAndReload({serverEntry, mailboxEntry, password});
-
-    QCOMPARE(f_->pop.ServerName, storedServer);
-    QCOMPARE(QString::number(f_->pop.ServerPort), storedPort);
-    QCOMPARE(f_->pop.MailboxName, storedMailbox);
-    QCOMPARE(f_->pop.Password, password);
+    const Account account = save({serverEntry, mailboxEntry, password});
+    QCOMPARE(account.ServerName, storedServer);
+    QCOMPARE(QString::number(account.ServerPort), storedPort);
+    QCOMPARE(account.MailboxName, storedMailbox);
+    QCOMPARE(account.Password, password);
 
     QCOMPARE(stored(SettingKeys::POP3), storedServer);
     QCOMPARE(stored(SettingKeys::PORT), storedPort);
@@ -291,36 +312,33 @@ void TestAccount::saveThenLoad() {
                  AccountKey(storedServer, storedPort.toInt(), storedMailbox), Missing),
              password);
 
-    QCOMPARE(shown.server, shownServer);
-    QCOMPARE(shown.mailbox, storedMailbox);
-    QCOMPARE(shown.password, password);
-    QVERIFY(f_->log.text().isEmpty());
+    const AccountFields reloaded = shown();
+    QCOMPARE(reloaded.server, shownServer);
+    QCOMPARE(reloaded.mailbox, storedMailbox);
+    QCOMPARE(reloaded.password, password);
 }
 
 void TestAccount::samePasswordSavedTwice() {
     const AccountFields typed{QStringLiteral("pop.example.org"), QStringLiteral("anna"),
                               QStringLiteral("Kennwort123")};
-    SaveAccount(typed, f_->pop, f_->passwords);
-    SaveAccount(typed, f_->pop, f_->passwords);
+    save(typed);
+    save(typed);
 
     QCOMPARE(f_->secrets.passwords.size(), 1);
-    QCOMPARE(LoadAccount(f_->passwords).password, QStringLiteral("Kennwort123"));
+    QCOMPARE(shown().password, QStringLiteral("Kennwort123"));
     QCOMPARE(stored(SettingKeys::PASS), Missing);
     QVERIFY(!SettingsSandbox::fileContents().contains("Kennwort123"));
 }
 
 void TestAccount::passwordsAreKeptPerAccount() {
-    SaveAccount(
-        {QStringLiteral("pop.example.org"), QStringLiteral("anna"), QStringLiteral("erstes")},
-        f_->pop, f_->passwords);
-    SaveAccount(
-        {QStringLiteral("pop.example.org:995"), QStringLiteral("anna"), QStringLiteral("zweites")},
-        f_->pop, f_->passwords);
-    QCOMPARE(LoadAccount(f_->passwords).password, QStringLiteral("zweites"));
+    save({QStringLiteral("pop.example.org"), QStringLiteral("anna"), QStringLiteral("erstes")});
+    save(
+        {QStringLiteral("pop.example.org:995"), QStringLiteral("anna"), QStringLiteral("zweites")});
+    QCOMPARE(shown().password, QStringLiteral("zweites"));
 
     // Going back to the first account finds its own password again.
     SaveSettingValue(SettingKeys::PORT, 110);
-    QCOMPARE(LoadAccount(f_->passwords).password, QStringLiteral("erstes"));
+    QCOMPARE(shown().password, QStringLiteral("erstes"));
 }
 
 void TestAccount::oldScrambledPasswordMovesToKeyring() {
@@ -328,15 +346,15 @@ void TestAccount::oldScrambledPasswordMovesToKeyring() {
     SaveSettingValue(SettingKeys::MBOX, QStringLiteral("anna"));
     SaveSettingValue(SettingKeys::PASS, ScramblePassword(QStringLiteral("altes"), true));
 
-    const AccountFields shown = LoadAccount(f_->passwords);
-    QCOMPARE(shown.password, QStringLiteral("altes"));
+    const AccountFields before = shown();
+    QCOMPARE(before.password, QStringLiteral("altes"));
 
-    SaveAccount(shown, f_->pop, f_->passwords);
+    save(before);
     QCOMPARE(stored(SettingKeys::PASS), Missing);
     QCOMPARE(f_->secrets.passwords.value(
                  AccountKey(QStringLiteral("pop.example.org"), 110, QStringLiteral("anna"))),
              QStringLiteral("altes"));
-    QCOMPARE(LoadAccount(f_->passwords).password, QStringLiteral("altes"));
+    QCOMPARE(shown().password, QStringLiteral("altes"));
 }
 
 void TestAccount::keyringPasswordWinsOverOldScrambledOne() {
@@ -348,31 +366,83 @@ void TestAccount::keyringPasswordWinsOverOldScrambledOne() {
         AccountKey(QStringLiteral("pop.example.org"), 995, QStringLiteral("anna")),
         QStringLiteral("neues"));
 
-    QCOMPARE(LoadAccount(f_->passwords).password, QStringLiteral("neues"));
+    QCOMPARE(shown().password, QStringLiteral("neues"));
 }
 
-void TestAccount::withoutKeyringNothingIsKeptAndTheLogSaysSoOnce() {
-    f_->secrets.available = false;
+void TestAccount::withoutKeyringNothingIsKept() {
+    f_->secrets.mode = FakeSecretStore::Mode::Unavailable;
     SaveSettingValue(SettingKeys::PASS, ScramblePassword(QStringLiteral("altes"), true));
 
     // An older settings file keeps working where there is no keyring.
-    AccountFields shown = LoadAccount(f_->passwords);
-    QCOMPARE(shown.password, QStringLiteral("altes"));
+    AccountFields typed = shown();
+    QCOMPARE(typed.password, QStringLiteral("altes"));
 
-    shown.password = QStringLiteral("Kennwort123");
-    SaveAccount(shown, f_->pop, f_->passwords);
-    QCOMPARE(f_->pop.Password, QStringLiteral("Kennwort123"));
+    typed.password = QStringLiteral("Kennwort123");
+    QCOMPARE(save(typed).Password, QStringLiteral("Kennwort123"));
     QCOMPARE(stored(SettingKeys::PASS), Missing);
     QCOMPARE(stored(SettingKeys::MBOX), ExampleMailboxName());
     QVERIFY(!SettingsSandbox::fileContents().contains("Kennwort123"));
     QVERIFY(f_->secrets.passwords.isEmpty());
+    QCOMPARE(shown().password, QString());
+}
 
-    SaveAccount(shown, f_->pop, f_->passwords);
-    QCOMPARE(LoadAccount(f_->passwords).password, QString());
+// How the keeper reports each kind of keyring: the first request's outcome, and whether the
+// keyring is asked again.
+void TestAccount::keyringAnswers_data() {
+    QTest::addColumn<FakeSecretStore::Mode>("mode");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<int>("failure"); // -1 none
+    QTest::addColumn<bool>("askedAgain");
 
-    QCOMPARE(f_->log.text(), QStringLiteral("     [ ") + PasswordKeeper::UnavailableText() +
-                                 QStringLiteral(" ]\r\n\r\n"));
-    QCOMPARE(f_->log.text().count(QStringLiteral("Schlüsselbund")), 1);
+    QTest::newRow("answers") << FakeSecretStore::Mode::Answers << true << -1 << true;
+    QTest::newRow("no keyring") << FakeSecretStore::Mode::Unavailable << false
+                                << int(PasswordKeeper::Failure::Unavailable) << false;
+    QTest::newRow("refused") << FakeSecretStore::Mode::Refused << false
+                             << int(PasswordKeeper::Failure::Refused) << true;
+    QTest::newRow("never answers") << FakeSecretStore::Mode::Silent << false
+                                   << int(PasswordKeeper::Failure::NoAnswer) << false;
+}
+
+void TestAccount::keyringAnswers() {
+    QFETCH(FakeSecretStore::Mode, mode);
+    QFETCH(bool, kept);
+    QFETCH(int, failure);
+    QFETCH(bool, askedAgain);
+
+    f_->secrets.mode = mode;
+    QSignalSpy keptSpy(&f_->passwords, &PasswordKeeper::kept);
+    QSignalSpy failedSpy(&f_->passwords, &PasswordKeeper::failed);
+    bool answered = false;
+    f_->passwords.Remember(QStringLiteral("pop3://anna@host:110"), QStringLiteral("geheim"));
+    f_->passwords.Recall(QStringLiteral("pop3://anna@host:110"),
+                         [&](const std::optional<QString>&) { answered = true; });
+    // Nothing waits for the keyring: both calls have returned before any answer.
+    QVERIFY(!answered);
+    QTRY_VERIFY(answered);
+    QTRY_COMPARE(keptSpy.size() + failedSpy.size(), kept ? 1 : 2);
+    QCOMPARE(keptSpy.size(), kept ? 1 : 0);
+    if (failure >= 0) {
+        QCOMPARE(failedSpy.first().at(0).value<PasswordKeeper::Failure>(),
+                 PasswordKeeper::Failure(failure));
+        QCOMPARE(failedSpy.first().at(1).toBool(), true); // the first request was the saving
+        QCOMPARE(failedSpy.last().at(1).toBool(), false);
+    }
+
+    const qsizetype callsBefore = f_->secrets.calls.size();
+    answered = false;
+    f_->passwords.Recall(QStringLiteral("pop3://anna@host:110"),
+                         [&](const std::optional<QString>&) { answered = true; });
+    QTRY_VERIFY(answered);
+    QCOMPARE(f_->secrets.calls.size() > callsBefore, askedAgain);
+    QCOMPARE(f_->passwords.Usable(), askedAgain);
+}
+
+void TestAccount::keyringIsAskedAgainOnlyAfterARefusal() {
+    f_->secrets.mode = FakeSecretStore::Mode::Refused;
+    save({QStringLiteral("pop.example.org"), QStringLiteral("anna"), QStringLiteral("erstes")});
+    f_->secrets.mode = FakeSecretStore::Mode::Answers;
+    save({QStringLiteral("pop.example.org"), QStringLiteral("anna"), QStringLiteral("zweites")});
+    QCOMPARE(shown().password, QStringLiteral("zweites"));
 }
 
 void TestAccount::accountKeysDoNotCollide() {
@@ -388,6 +458,8 @@ void TestAccount::accountKeysDoNotCollide() {
     QVERIFY(AccountKey(QStringLiteral("c"), 110, QStringLiteral("a@b")) !=
             AccountKey(QStringLiteral("b@c"), 110, QStringLiteral("a")));
 }
+
+Q_DECLARE_METATYPE(FakeSecretStore::Mode)
 
 QTEST_GUILESS_MAIN(TestAccount)
 #include "tst_account.moc"

@@ -1,17 +1,19 @@
 // Runs against a real Secret Service: registered with scripts/with-keyring.sh as its command
 // prefix, which provides a private D-Bus session with an unlocked GNOME keyring.
 
-#include "session/popsession.h"
-#include "session/protocollog.h"
 #include "settings/account.h"
 #include "settings/keychainsecretstore.h"
 #include "settings/passwordkeeper.h"
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
+#include "support/secretstorewait.h"
 #include "support/settingssandbox.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
+
+using namespace SecretStoreWait;
 
 namespace {
 
@@ -49,7 +51,7 @@ private slots:
     void accountGoesToSettingsAndPasswordToKeyring();
 
 private:
-    KeychainSecretStore store_{Service, 20000};
+    KeychainSecretStore store_{Service};
 };
 
 void TestKeyring::initTestCase() {
@@ -60,26 +62,25 @@ void TestKeyring::initTestCase() {
 
 void TestKeyring::writeReadOverwriteRemove() {
     const QString account = QStringLiteral("pop3://anna@pop.example.org:110");
-    SecretStore::Result result = store_.writePassword(account, QStringLiteral("erstes"));
+    SecretStore::Result result = WriteNow(store_, account, QStringLiteral("erstes"));
     QVERIFY2(result.status == SecretStore::Status::Ok, qPrintable(result.error));
 
-    result = store_.readPassword(account);
+    result = ReadNow(store_, account);
     QVERIFY2(result.status == SecretStore::Status::Ok, qPrintable(result.error));
     QCOMPARE(result.password, QStringLiteral("erstes"));
     QCOMPARE(lookUpWithSecretTool(account), QStringLiteral("erstes"));
 
-    QCOMPARE(store_.writePassword(account, QStringLiteral("zweites")).status,
-             SecretStore::Status::Ok);
-    QCOMPARE(store_.readPassword(account).password, QStringLiteral("zweites"));
+    QCOMPARE(WriteNow(store_, account, QStringLiteral("zweites")).status, SecretStore::Status::Ok);
+    QCOMPARE(ReadNow(store_, account).password, QStringLiteral("zweites"));
 
-    QCOMPARE(store_.removePassword(account).status, SecretStore::Status::Ok);
-    QCOMPARE(store_.readPassword(account).status, SecretStore::Status::NotFound);
+    QCOMPARE(RemoveNow(store_, account).status, SecretStore::Status::Ok);
+    QCOMPARE(ReadNow(store_, account).status, SecretStore::Status::NotFound);
     QCOMPARE(lookUpWithSecretTool(account), QStringLiteral("<not found>"));
 }
 
 void TestKeyring::unknownAccountIsNotFoundNotUnavailable() {
     const SecretStore::Result result =
-        store_.readPassword(QStringLiteral("pop3://nobody@pop.example.org:110"));
+        ReadNow(store_, QStringLiteral("pop3://nobody@pop.example.org:110"));
     QVERIFY2(result.status == SecretStore::Status::NotFound, qPrintable(result.error));
     QVERIFY(result.password.isEmpty());
 }
@@ -89,19 +90,19 @@ void TestKeyring::accountsAreKeptApart() {
     const QString annaTls =
         AccountKey(QStringLiteral("pop.example.org"), 995, QStringLiteral("anna"));
     const QString bert = AccountKey(QStringLiteral("pop.example.org"), 110, QStringLiteral("bert"));
-    QCOMPARE(store_.writePassword(anna, QStringLiteral("a")).status, SecretStore::Status::Ok);
-    QCOMPARE(store_.writePassword(annaTls, QStringLiteral("b")).status, SecretStore::Status::Ok);
-    QCOMPARE(store_.writePassword(bert, QStringLiteral("c")).status, SecretStore::Status::Ok);
+    QCOMPARE(WriteNow(store_, anna, QStringLiteral("a")).status, SecretStore::Status::Ok);
+    QCOMPARE(WriteNow(store_, annaTls, QStringLiteral("b")).status, SecretStore::Status::Ok);
+    QCOMPARE(WriteNow(store_, bert, QStringLiteral("c")).status, SecretStore::Status::Ok);
 
-    QCOMPARE(store_.readPassword(anna).password, QStringLiteral("a"));
-    QCOMPARE(store_.readPassword(annaTls).password, QStringLiteral("b"));
-    QCOMPARE(store_.readPassword(bert).password, QStringLiteral("c"));
+    QCOMPARE(ReadNow(store_, anna).password, QStringLiteral("a"));
+    QCOMPARE(ReadNow(store_, annaTls).password, QStringLiteral("b"));
+    QCOMPARE(ReadNow(store_, bert).password, QStringLiteral("c"));
 
-    QCOMPARE(store_.removePassword(annaTls).status, SecretStore::Status::Ok);
-    QCOMPARE(store_.readPassword(anna).password, QStringLiteral("a"));
-    QCOMPARE(store_.readPassword(annaTls).status, SecretStore::Status::NotFound);
-    store_.removePassword(anna);
-    store_.removePassword(bert);
+    QCOMPARE(RemoveNow(store_, annaTls).status, SecretStore::Status::Ok);
+    QCOMPARE(ReadNow(store_, anna).password, QStringLiteral("a"));
+    QCOMPARE(ReadNow(store_, annaTls).status, SecretStore::Status::NotFound);
+    RemoveNow(store_, anna);
+    RemoveNow(store_, bert);
 }
 
 void TestKeyring::anyPasswordComesBackUnchanged_data() {
@@ -116,21 +117,24 @@ void TestKeyring::anyPasswordComesBackUnchanged_data() {
 void TestKeyring::anyPasswordComesBackUnchanged() {
     QFETCH(QString, password);
     const QString account = QStringLiteral("pop3://anna@pop.example.org:110");
-    QCOMPARE(store_.writePassword(account, password).status, SecretStore::Status::Ok);
-    const SecretStore::Result result = store_.readPassword(account);
+    QCOMPARE(WriteNow(store_, account, password).status, SecretStore::Status::Ok);
+    const SecretStore::Result result = ReadNow(store_, account);
     QCOMPARE(result.status, SecretStore::Status::Ok);
     QCOMPARE(result.password, password);
-    store_.removePassword(account);
+    RemoveNow(store_, account);
 }
 
 void TestKeyring::accountGoesToSettingsAndPasswordToKeyring() {
-    ProtocolLog log;
-    PasswordKeeper passwords(store_, log);
-    PopSession pop;
+    PasswordKeeper passwords(store_);
+    QSignalSpy kept(&passwords, &PasswordKeeper::kept);
+    QSignalSpy failed(&passwords, &PasswordKeeper::failed);
 
-    SaveAccount({QStringLiteral("pop.example.org:3125"), QStringLiteral("anna@example.org"),
-                 QStringLiteral("Kennwort123")},
-                pop, passwords);
+    const Account account =
+        SaveAccount({QStringLiteral("pop.example.org:3125"), QStringLiteral("anna@example.org"),
+                     QStringLiteral("Kennwort123")});
+    passwords.Remember(AccountKey(account.ServerName, account.ServerPort, account.MailboxName),
+                       account.Password);
+    QVERIFY(kept.wait(20000));
 
     const QByteArray file = SettingsSandbox::fileContents();
     QVERIFY(file.contains("POP3=pop.example.org"));
@@ -143,15 +147,20 @@ void TestKeyring::accountGoesToSettingsAndPasswordToKeyring() {
     QCOMPARE(lookUpWithSecretTool(key), QStringLiteral("Kennwort123"));
 
     // The next run finds it again.
-    ProtocolLog nextLog;
-    PasswordKeeper nextPasswords(store_, nextLog);
-    const AccountFields shown = LoadAccount(nextPasswords);
+    PasswordKeeper nextPasswords(store_);
+    const AccountFields shown = LoadAccount();
     QCOMPARE(shown.server, QStringLiteral("pop.example.org:3125"));
     QCOMPARE(shown.mailbox, QStringLiteral("anna@example.org"));
-    QCOMPARE(shown.password, QStringLiteral("Kennwort123"));
-    QVERIFY(log.text().isEmpty());
-    QVERIFY(nextLog.text().isEmpty());
-    store_.removePassword(key);
+    std::optional<QString> recalled;
+    bool answered = false;
+    nextPasswords.Recall(StoredAccountKey(), [&](const std::optional<QString>& password) {
+        recalled = password;
+        answered = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+    QCOMPARE(recalled.value_or(QString()), QStringLiteral("Kennwort123"));
+    QVERIFY(failed.isEmpty());
+    RemoveNow(store_, key);
 }
 
 QTEST_GUILESS_MAIN(TestKeyring)

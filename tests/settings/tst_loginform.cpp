@@ -1,19 +1,14 @@
-#include "list/messagelist.h"
-#include "session/protocollog.h"
-#include "session/session.h"
 #include "settings/account.h"
 #include "settings/loginform.h"
 #include "settings/passwordkeeper.h"
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
-#include "support/fakeinternet.h"
 #include "support/fakeprompts.h"
 #include "support/fakesecretstore.h"
-#include "support/fakesessionwindow.h"
-#include "support/fakesocket.h"
 #include "support/settingssandbox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,17 +25,11 @@ using KVSAMMLUNG::SaveSettingValue;
 
 namespace {
 
-// A session wired to fakes, and a keyring in memory.
+// Message boxes and a keyring in memory.
 struct Fixture {
-    FakeSocket socket;
-    FakeSessionWindow window;
-    MessageList list;
-    ProtocolLog log;
     FakePrompts prompts;
-    FakeInternet internet;
-    Session session{socket, window, list, log, prompts, internet};
     FakeSecretStore secrets;
-    PasswordKeeper passwords{secrets, log};
+    PasswordKeeper passwords{secrets};
 };
 
 template <typename T> T* child(QWidget* form, const char* name) {
@@ -94,7 +83,10 @@ private slots:
     void enterWalksToOkAndThenLogsOn_data();
     void enterWalksToOkAndThenLogsOn();
     void otherKeysReachTheField();
-    void okStoresAndLogsOn();
+    void okStoresAndGivesTheAccount();
+    void keyringThatNeverAnswersDelaysNothing();
+    void lateKeyringAnswerFillsOnlyAnUntouchedPassword_data();
+    void lateKeyringAnswerFillsOnlyAnUntouchedPassword();
     void closingWithoutOkChangesNothing_data();
     void closingWithoutOkChangesNothing();
     void escapeDoesNotClose();
@@ -105,7 +97,9 @@ private:
     // Opens the dialog as the main window's log-on button does and runs act on it once it is
     // up and active. Whatever act does, the dialog is closed afterwards, so a failed check
     // cannot leave the test hanging in the modal loop. False when the dialog never came up.
-    bool runDialog(const std::function<void(QWidget*)>& act);
+    // The account the dialog gave goes to account, when given.
+    bool runDialog(const std::function<void(QWidget*)>& act,
+                   std::optional<Account>* account = nullptr);
 
     std::unique_ptr<Fixture> f_;
 };
@@ -115,7 +109,8 @@ void TestLoginForm::init() {
     f_ = std::make_unique<Fixture>();
 }
 
-bool TestLoginForm::runDialog(const std::function<void(QWidget*)>& act) {
+bool TestLoginForm::runDialog(const std::function<void(QWidget*)>& act,
+                              std::optional<Account>* account) {
     bool ran = false;
     QTimer::singleShot(0, this, [&] {
         QWidget* form = QApplication::activeModalWidget();
@@ -130,7 +125,9 @@ bool TestLoginForm::runDialog(const std::function<void(QWidget*)>& act) {
         ran = true;
         act(form);
     });
-    ShowLoginForm(nullptr, f_->session, f_->prompts, f_->passwords);
+    const std::optional<Account> given = ShowLoginForm(nullptr, f_->prompts, f_->passwords);
+    if (account)
+        *account = given;
     return ran;
 }
 
@@ -159,7 +156,7 @@ void TestLoginForm::controlsAtDesignGeometry() {
     QFETCH(QString, caption);
     QFETCH(QRect, twips);
 
-    LoginForm form(f_->session, f_->prompts, f_->passwords);
+    LoginForm form(f_->prompts, f_->passwords);
     auto* widget = form.findChild<QWidget*>(name);
     QVERIFY2(widget, qPrintable(name));
     QCOMPARE(widget->parentWidget(), &form);
@@ -172,7 +169,7 @@ void TestLoginForm::controlsAtDesignGeometry() {
 }
 
 void TestLoginForm::fixedDialogWithoutDefaultButton() {
-    LoginForm form(f_->session, f_->prompts, f_->passwords);
+    LoginForm form(f_->prompts, f_->passwords);
     QCOMPARE(form.windowTitle(), QStringLiteral("Boxfeger: Anmeldungsdaten"));
     QCOMPARE(form.minimumSize(), QSize(313, 161));
     QCOMPARE(form.maximumSize(), QSize(313, 161));
@@ -187,7 +184,7 @@ void TestLoginForm::fixedDialogWithoutDefaultButton() {
 }
 
 void TestLoginForm::tabOrder() {
-    LoginForm form(f_->session, f_->prompts, f_->passwords);
+    LoginForm form(f_->prompts, f_->passwords);
     QStringList order;
     QWidget* w = field(&form, "ServerNameTB");
     do {
@@ -200,7 +197,7 @@ void TestLoginForm::tabOrder() {
 }
 
 void TestLoginForm::passwordIsMasked() {
-    LoginForm form(f_->session, f_->prompts, f_->passwords);
+    LoginForm form(f_->prompts, f_->passwords);
     QLineEdit* password = field(&form, "PasswortTB");
     QCOMPARE(password->echoMode(), QLineEdit::Password);
     QCOMPARE(field(&form, "ServerNameTB")->echoMode(), QLineEdit::Normal);
@@ -219,9 +216,10 @@ void TestLoginForm::opensWithStoredAccountAndFocusOnServer() {
     QStringList shown;
     QWidget* focus = nullptr;
     QVERIFY(runDialog([&](QWidget* form) {
-        shown = fieldTexts(form);
         focus = QApplication::focusWidget();
         QCOMPARE(focus, field(form, "ServerNameTB"));
+        QTRY_COMPARE(field(form, "PasswortTB")->text(), QStringLiteral(" geheim "));
+        shown = fieldTexts(form);
     }));
     QCOMPARE(shown, QStringList({"pop.example.org:3125", "anna", " geheim "}));
 }
@@ -241,32 +239,34 @@ void TestLoginForm::enterWalksToOkAndThenLogsOn() {
 
     bool stillOpenAfterThree = false;
     bool closedAfterFour = false;
-    QStringList connectsAfterThree;
     QString storedAfterThree;
-    QVERIFY(runDialog([&](QWidget* form) {
-        typeAccount(form, QStringLiteral("pop.example.org:995"), QStringLiteral("anna"),
-                    QStringLiteral("geheim"));
-        enter();
-        QCOMPARE(QApplication::focusWidget(), field(form, "PostfachNameTB"));
-        enter();
-        QCOMPARE(QApplication::focusWidget(), field(form, "PasswortTB"));
-        enter();
-        QCOMPARE(QApplication::focusWidget(), button(form, 0));
-        // Nothing was typed into the fields by the three presses.
-        QCOMPARE(fieldTexts(form), QStringList({"pop.example.org:995", "anna", "geheim"}));
-        stillOpenAfterThree = form->isVisible();
-        connectsAfterThree = f_->socket.calls;
-        storedAfterThree = GetSettingValue(SettingKeys::POP3, QStringLiteral("<none>"));
-        enter();
-        closedAfterFour = !form->isVisible();
-    }));
+    std::optional<Account> account;
+    QVERIFY(runDialog(
+        [&](QWidget* form) {
+            typeAccount(form, QStringLiteral("pop.example.org:995"), QStringLiteral("anna"),
+                        QStringLiteral("geheim"));
+            enter();
+            QCOMPARE(QApplication::focusWidget(), field(form, "PostfachNameTB"));
+            enter();
+            QCOMPARE(QApplication::focusWidget(), field(form, "PasswortTB"));
+            enter();
+            QCOMPARE(QApplication::focusWidget(), button(form, 0));
+            // Nothing was typed into the fields by the three presses.
+            QCOMPARE(fieldTexts(form), QStringList({"pop.example.org:995", "anna", "geheim"}));
+            stillOpenAfterThree = form->isVisible();
+            storedAfterThree = GetSettingValue(SettingKeys::POP3, QStringLiteral("<none>"));
+            enter();
+            closedAfterFour = !form->isVisible();
+        },
+        &account));
     if (QTest::currentTestFailed())
         return;
     QVERIFY(stillOpenAfterThree);
-    QVERIFY(connectsAfterThree.isEmpty());
     QCOMPARE(storedAfterThree, QStringLiteral("<none>"));
     QVERIFY(closedAfterFour);
-    QVERIFY(f_->socket.calls.contains(QStringLiteral("connect pop.example.org:995")));
+    QVERIFY(account);
+    QCOMPARE(account->ServerName, QStringLiteral("pop.example.org"));
+    QCOMPARE(account->ServerPort, 995);
 }
 
 void TestLoginForm::otherKeysReachTheField() {
@@ -279,32 +279,90 @@ void TestLoginForm::otherKeysReachTheField() {
     }));
 }
 
-void TestLoginForm::okStoresAndLogsOn() {
+void TestLoginForm::okStoresAndGivesTheAccount() {
     bool closed = false;
-    QVERIFY(runDialog([&](QWidget* form) {
-        typeAccount(form, QStringLiteral(" pop.example.org:40000 "), QStringLiteral(" anna "),
-                    QStringLiteral(" geheim "));
-        QTest::mouseClick(button(form, 0), Qt::LeftButton);
-        closed = !form->isVisible();
-    }));
+    std::optional<Account> account;
+    QVERIFY(runDialog(
+        [&](QWidget* form) {
+            typeAccount(form, QStringLiteral(" pop.example.org:40000 "), QStringLiteral(" anna "),
+                        QStringLiteral(" geheim "));
+            QTest::mouseClick(button(form, 0), Qt::LeftButton);
+            closed = !form->isVisible();
+        },
+        &account));
     QVERIFY(closed);
 
-    const PopSession& pop = f_->session.Record();
-    QCOMPARE(pop.ServerName, QStringLiteral("pop.example.org"));
-    QCOMPARE(pop.ServerPort, 40000);
-    QCOMPARE(pop.MailboxName, QStringLiteral("anna"));
-    QCOMPARE(pop.Password, QStringLiteral(" geheim "));
-    QCOMPARE(pop.Step, 1000);
-    QVERIFY(f_->socket.calls.contains(QStringLiteral("connect pop.example.org:40000")));
+    QVERIFY(account);
+    QCOMPARE(account->ServerName, QStringLiteral("pop.example.org"));
+    QCOMPARE(account->ServerPort, 40000);
+    QCOMPARE(account->MailboxName, QStringLiteral("anna"));
+    QCOMPARE(account->Password, QStringLiteral(" geheim "));
 
     QCOMPARE(GetSettingValue(SettingKeys::POP3, QString()), QStringLiteral("pop.example.org"));
     QCOMPARE(GetSettingValue(SettingKeys::PORT, QString()), QStringLiteral("40000"));
     QCOMPARE(GetSettingValue(SettingKeys::MBOX, QString()), QStringLiteral("anna"));
     QCOMPARE(GetSettingValue(SettingKeys::PASS, QStringLiteral("none")), QStringLiteral("none"));
     QVERIFY(!SettingsSandbox::fileContents().contains("geheim"));
-    QCOMPARE(f_->secrets.passwords.value(
-                 AccountKey(QStringLiteral("pop.example.org"), 40000, QStringLiteral("anna"))),
-             QStringLiteral(" geheim "));
+    const QString key =
+        AccountKey(QStringLiteral("pop.example.org"), 40000, QStringLiteral("anna"));
+    QTRY_COMPARE(f_->secrets.passwords.value(key), QStringLiteral(" geheim "));
+}
+
+// A keyring that never answers: the dialog opens with what the settings hold and gives the
+// account at once, long before the keeper gives up on the keyring.
+void TestLoginForm::keyringThatNeverAnswersDelaysNothing() {
+    f_->secrets.mode = FakeSecretStore::Mode::Silent;
+    storeAccount(QStringLiteral("pop.example.org"), 110, QStringLiteral("anna"));
+    QElapsedTimer clock;
+    clock.start();
+    QStringList shown;
+    std::optional<Account> account;
+    QVERIFY(runDialog(
+        [&](QWidget* form) {
+            shown = fieldTexts(form);
+            typeAccount(form, QStringLiteral("pop.example.org"), QStringLiteral("anna"),
+                        QStringLiteral("geheim"));
+            QTest::mouseClick(button(form, 0), Qt::LeftButton);
+        },
+        &account));
+    QVERIFY2(clock.elapsed() < PasswordKeeper::DefaultNoAnswerMs / 2,
+             qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(shown, QStringList({"pop.example.org", "anna", ""}));
+    QVERIFY(account);
+    QCOMPARE(account->Password, QStringLiteral("geheim"));
+    QCOMPARE(f_->secrets.calls, QStringList({"read pop3://anna@pop.example.org:110",
+                                             "write pop3://anna@pop.example.org:110"}));
+}
+
+void TestLoginForm::lateKeyringAnswerFillsOnlyAnUntouchedPassword_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("untouched") << QString() << "aus dem Schlüsselbund";
+    QTest::newRow("typed before the answer") << "getippt"
+                                             << "getippt";
+}
+
+void TestLoginForm::lateKeyringAnswerFillsOnlyAnUntouchedPassword() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    f_->secrets.mode = FakeSecretStore::Mode::Held;
+    storeAccount(QStringLiteral("pop.example.org"), 110, QStringLiteral("anna"));
+    f_->secrets.passwords.insert(
+        AccountKey(QStringLiteral("pop.example.org"), 110, QStringLiteral("anna")),
+        QStringLiteral("aus dem Schlüsselbund"));
+
+    QString before;
+    QString after;
+    QVERIFY(runDialog([&](QWidget* form) {
+        QLineEdit* password = field(form, "PasswortTB");
+        before = password->text();
+        if (!typed.isEmpty())
+            QTest::keyClicks(password, typed);
+        f_->secrets.answerHeld();
+        after = password->text();
+    }));
+    QCOMPARE(before, QString());
+    QCOMPARE(after, shown);
 }
 
 void TestLoginForm::closingWithoutOkChangesNothing_data() {
@@ -315,21 +373,22 @@ void TestLoginForm::closingWithoutOkChangesNothing_data() {
 
 void TestLoginForm::closingWithoutOkChangesNothing() {
     QFETCH(bool, byCloseBox);
-    f_->session.Record().ServerName = QStringLiteral("from the command line");
 
     bool closed = false;
-    QVERIFY(runDialog([&](QWidget* form) {
-        typeAccount(form, QStringLiteral("pop.example.org:995"), QStringLiteral("anna"),
-                    QStringLiteral("geheim"));
-        if (byCloseBox)
-            form->close();
-        else
-            QTest::mouseClick(button(form, 1), Qt::LeftButton);
-        closed = !form->isVisible();
-    }));
+    std::optional<Account> account;
+    QVERIFY(runDialog(
+        [&](QWidget* form) {
+            typeAccount(form, QStringLiteral("pop.example.org:995"), QStringLiteral("anna"),
+                        QStringLiteral("geheim"));
+            if (byCloseBox)
+                form->close();
+            else
+                QTest::mouseClick(button(form, 1), Qt::LeftButton);
+            closed = !form->isVisible();
+        },
+        &account));
     QVERIFY(closed);
-    QCOMPARE(f_->session.Record().ServerName, QStringLiteral("from the command line"));
-    QVERIFY(f_->socket.calls.isEmpty());
+    QVERIFY(!account);
     QVERIFY(SettingsSandbox::openStore().allKeys().isEmpty());
     QVERIFY(f_->secrets.passwords.isEmpty());
     QVERIFY(f_->secrets.calls.filter(QStringLiteral("write")).isEmpty());
@@ -396,7 +455,10 @@ void TestLoginForm::reopeningShowsTheStoredAccount() {
         QTest::mouseClick(button(form, 1), Qt::LeftButton);
     }));
     QStringList shown;
-    QVERIFY(runDialog([&](QWidget* form) { shown = fieldTexts(form); }));
+    QVERIFY(runDialog([&](QWidget* form) {
+        QTRY_COMPARE(field(form, "PasswortTB")->text(), QStringLiteral("geheim"));
+        shown = fieldTexts(form);
+    }));
     QCOMPARE(shown, QStringList({"pop.example.org", "anna", "geheim"}));
 }
 

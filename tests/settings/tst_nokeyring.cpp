@@ -1,22 +1,23 @@
 // The desktop without a keyring, for real: the test takes the D-Bus session bus away from
 // itself before anything starts, so QtKeychain cannot reach any Secret Service.
 
-#include "session/popsession.h"
-#include "session/protocollog.h"
 #include "settings/account.h"
 #include "settings/keychainsecretstore.h"
 #include "settings/passwordkeeper.h"
 #include "settings/passwordscrambler.h"
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
+#include "support/secretstorewait.h"
 #include "support/settingssandbox.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using KVSAMMLUNG::GetSettingValue;
 using KVSAMMLUNG::SaveSettingValue;
+using namespace SecretStoreWait;
 
 class TestNoKeyring : public QObject {
     Q_OBJECT
@@ -38,10 +39,10 @@ private slots:
     void init() { SettingsSandbox::clear(); }
 
     void storeReportsNoKeyringAtOnce();
-    void passwordIsNotKeptAndTheLogSaysSoOnce();
+    void passwordIsNotKeptAndTheKeyringAskedOnce();
 
 private:
-    KeychainSecretStore store_{QStringLiteral("Boxfeger-Test"), 20000};
+    KeychainSecretStore store_{QStringLiteral("Boxfeger-Test")};
 };
 
 void TestNoKeyring::storeReportsNoKeyringAtOnce() {
@@ -49,9 +50,9 @@ void TestNoKeyring::storeReportsNoKeyringAtOnce() {
         AccountKey(QStringLiteral("pop.example.org"), 110, QStringLiteral("anna"));
     QElapsedTimer clock;
     clock.start();
-    const SecretStore::Result written = store_.writePassword(account, QStringLiteral("geheim"));
-    const SecretStore::Result read = store_.readPassword(account);
-    const SecretStore::Result removed = store_.removePassword(account);
+    const SecretStore::Result written = WriteNow(store_, account, QStringLiteral("geheim"));
+    const SecretStore::Result read = ReadNow(store_, account);
+    const SecretStore::Result removed = RemoveNow(store_, account);
 
     QCOMPARE(written.status, SecretStore::Status::Unavailable);
     QCOMPARE(read.status, SecretStore::Status::Unavailable);
@@ -62,32 +63,35 @@ void TestNoKeyring::storeReportsNoKeyringAtOnce() {
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
-void TestNoKeyring::passwordIsNotKeptAndTheLogSaysSoOnce() {
-    ProtocolLog log;
-    PasswordKeeper passwords(store_, log);
-    PopSession pop;
+void TestNoKeyring::passwordIsNotKeptAndTheKeyringAskedOnce() {
+    PasswordKeeper passwords(store_);
+    QSignalSpy failed(&passwords, &PasswordKeeper::failed);
     SaveSettingValue(SettingKeys::PASS, ScramblePassword(QStringLiteral("altes"), true));
 
     // An older settings file still gives its password.
-    AccountFields shown = LoadAccount(passwords);
+    AccountFields shown = LoadAccount();
     QCOMPARE(shown.password, QStringLiteral("altes"));
 
     shown.server = QStringLiteral("pop.example.org:995");
     shown.password = QStringLiteral("Kennwort123");
-    SaveAccount(shown, pop, passwords);
-    QCOMPARE(pop.Password, QStringLiteral("Kennwort123"));
-    QCOMPARE(pop.ServerPort, 995);
-    SaveAccount(shown, pop, passwords);
+    const Account account = SaveAccount(shown);
+    QCOMPARE(account.Password, QStringLiteral("Kennwort123"));
+    QCOMPARE(account.ServerPort, 995);
+    passwords.Remember(StoredAccountKey(), account.Password);
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.first().at(0).value<PasswordKeeper::Failure>(),
+             PasswordKeeper::Failure::Unavailable);
+    QVERIFY(!passwords.Usable());
+
+    // The keyring is known to be out of reach: the next request is answered without it.
+    passwords.Remember(StoredAccountKey(), account.Password);
+    QTRY_COMPARE(failed.size(), 2);
 
     const QByteArray file = SettingsSandbox::fileContents();
     QVERIFY(file.contains("PORT=995"));
     QVERIFY(!file.contains("PASS"));
     QVERIFY(!file.contains("Kennwort123"));
-    QCOMPARE(LoadAccount(passwords).password, QString());
-
-    QCOMPARE(log.text(), QStringLiteral("     [ Das Passwort wird nicht gespeichert: Der "
-                                        "Schlüsselbund des Desktops (Secret Service) ist "
-                                        "nicht verfügbar. ]\r\n\r\n"));
+    QCOMPARE(LoadAccount().password, QString());
 }
 
 QTEST_GUILESS_MAIN(TestNoKeyring)

@@ -10,17 +10,53 @@
 #include "support/form1fixture.h"
 #include "support/settingssandbox.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 #include <QTreeView>
+
+namespace {
+
+// Logs on to a mailbox of count messages on the fake socket and reads the list; the session
+// then rests. Without finish the server has not yet refused the number past the last message.
+void logOn(Form1Fixture& f, int count, bool finish = true);
+
+// Presses "Bei &POP3-Server anmelden" and "&OK" in the login dialog with the account typed.
+// False when the dialog never came up.
+bool logOnThroughDialog(Form1Fixture& f, const QString& password) {
+    bool done = false;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        const auto closeAnyway = qScopeGuard([form] {
+            if (form->isVisible())
+                form->reject();
+        });
+        form->findChild<QLineEdit*>(QStringLiteral("ServerNameTB"))
+            ->setText(QStringLiteral("mailhost"));
+        form->findChild<QLineEdit*>(QStringLiteral("PostfachNameTB"))
+            ->setText(QStringLiteral("anna"));
+        form->findChild<QLineEdit*>(QStringLiteral("PasswortTB"))->setText(password);
+        form->findChild<QPushButton*>(QStringLiteral("Btn0"))->click();
+        done = true;
+    });
+    f.window->button(0)->click();
+    return done;
+}
+
+} // namespace
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -51,6 +87,8 @@ private slots:
     void hangUpQuestionAtShutdown();
     void logViewShowsPlainTextInColour();
     void logViewFollowsACut();
+    void passwordThatCannotBeKeptIsToldOnce_data();
+    void passwordThatCannotBeKeptIsToldOnce();
 };
 
 void TestForm1::controlsAtDesignGeometry_data() {
@@ -203,8 +241,8 @@ void TestForm1::statusBarPanels() {
 void TestForm1::deleteButtonAsksFirst() {
     Form1Fixture f;
     f.window->Load();
-    f.window->button(1)->setEnabled(true);
-    f.window->session().Record().ListComplete = true;
+    logOn(f, 1);
+    f.socket->sent.clear();
     f.prompts.answerNext(Prompts::Answer::No);
     QTest::mouseClick(f.window->button(1), Qt::LeftButton);
 
@@ -229,9 +267,7 @@ void TestForm1::secondDeletionWaitsForTheFirst() {
 
 namespace {
 
-// Logs on to a mailbox of count messages on the fake socket and reads the list; the session
-// then rests.
-void logOn(Form1Fixture& f, int count) {
+void logOn(Form1Fixture& f, int count, bool finish) {
     f.window->session().ConnectSession();
     for (int i = 0; i < 3; ++i)
         f.socket->inject(QStringLiteral("+OK\r\n"));
@@ -239,12 +275,16 @@ void logOn(Form1Fixture& f, int count) {
         f.socket->inject(QStringLiteral("+OK %1 100\r\n").arg(n));
         f.socket->inject(QStringLiteral("+OK\r\nSubject: %1\r\n\r\n.\r\n").arg(n));
     }
-    f.socket->inject(QStringLiteral("-ERR There's no message.\r\n"));
+    if (finish)
+        f.socket->inject(QStringLiteral("-ERR There's no message.\r\n"));
+    // The rows are on the screen, as they would be a moment later.
+    f.window->messageList().ShowPendingRows();
 }
 
 void addRows(MessageList& list, int count) {
     for (int n = 1; n <= count; ++n)
         list.AddRow(n, QString::number(n));
+    list.ShowPendingRows();
 }
 
 QString selectedAndMarked(Form1& w) {
@@ -310,7 +350,7 @@ void TestForm1::previewGuards() {
 
     Form1Fixture f;
     f.window->Load();
-    logOn(f, rows);
+    logOn(f, rows, listComplete);
     f.socket->sent.clear();
     MessageListView& view = f.window->messageListView();
     if (rows > 0) {
@@ -318,7 +358,6 @@ void TestForm1::previewGuards() {
         if (!select)
             view.selectionModel()->clearSelection();
     }
-    f.window->session().Record().ListComplete = listComplete;
     emit view.rowDoubleClicked();
 
     QCOMPARE(f.prompts.lastText(), notice);
@@ -328,9 +367,7 @@ void TestForm1::previewGuards() {
 void TestForm1::previewWindow() {
     Form1Fixture f;
     f.window->Load();
-    PopSession& pop = f.window->session().Record();
-    pop.ServerName = QStringLiteral("mailhost");
-    pop.MailboxName = QStringLiteral("anna");
+    f.window->session().SetAccount({QStringLiteral("mailhost"), 110, QStringLiteral("anna"), {}});
     logOn(f, 9);
     f.window->messageListView().setCurrentIndex(f.window->messageList().index(6, 0));
     emit f.window->messageListView().rowDoubleClicked();
@@ -427,8 +464,7 @@ void TestForm1::endButtonClosesWithoutQuit() {
     f.window->Load();
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    f.window->session().Record().ServerName = QStringLiteral("mailhost");
-    f.window->session().Record().ServerPort = 110;
+    f.window->session().SetAccount({QStringLiteral("mailhost"), 110, QStringLiteral("anna"), {}});
     f.window->session().ConnectSession();
     f.socket->calls.clear();
 
@@ -490,12 +526,22 @@ void TestForm1::hangUpQuestionAtShutdown() {
     for (const Prompts::Answer answer : {Prompts::Answer::Yes, Prompts::Answer::No}) {
         Form1Fixture f;
         f.window->Load();
+        Session& session = f.window->session();
+        if (hangUpRequested)
+            session.RequestHangUp();
+        if (commandLineSession)
+            session.MarkCommandLineSession();
+        if (dialedByProgram) {
+            // A log-on while offline with a modem dials.
+            f.internet.connected = false;
+            f.internet.modem = true;
+            f.internet.dialSucceeds = true;
+            session.ConnectSession();
+            QVERIFY(session.Record().DialedByProgram);
+        }
         f.internet.modem = modem;
         f.internet.connected = connected;
-        PopSession& pop = f.window->session().Record();
-        pop.HangUpRequested = hangUpRequested;
-        pop.DialedByProgram = dialedByProgram;
-        pop.CommandLineSession = commandLineSession;
+        f.internet.calls.clear();
         f.prompts.answerNext(answer);
         f.window->close();
 
@@ -545,6 +591,47 @@ void TestForm1::logViewFollowsACut() {
     QVERIFY(log.text().startsWith(QStringLiteral("[Protokoll auf ca. 50 KB gekürzt ...]")));
     QCOMPARE(t->toPlainText(), expected);
 }
+
+void TestForm1::passwordThatCannotBeKeptIsToldOnce_data() {
+    QTest::addColumn<FakeSecretStore::Mode>("mode");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no keyring") << FakeSecretStore::Mode::Unavailable
+                                << "Der Schlüsselbund des Desktops (Secret Service) ist nicht "
+                                   "verfügbar.";
+    QTest::newRow("access refused") << FakeSecretStore::Mode::Refused
+                                    << "Der Schlüsselbund des Desktops hat den Zugriff verweigert.";
+}
+
+// The log-on goes ahead at once with the password typed; the user learns once per run, in a
+// box and in the log, that it was not kept.
+void TestForm1::passwordThatCannotBeKeptIsToldOnce() {
+    QFETCH(FakeSecretStore::Mode, mode);
+    QFETCH(QString, reason);
+    Form1Fixture f;
+    f.window->Load();
+    f.secrets.mode = mode;
+
+    QVERIFY(logOnThroughDialog(f, QStringLiteral("geheim")));
+    QVERIFY(f.socket->calls.contains(QStringLiteral("connect mailhost:110")));
+    QCOMPARE(f.window->session().Record().Password, QStringLiteral("geheim"));
+    QTRY_COMPARE(f.prompts.shown.size(), 1);
+    QCOMPARE(f.prompts.shown[0].icon, Prompts::Icon::Information);
+    QCOMPARE(f.prompts.shown[0].text,
+             QStringLiteral("Ihr Passwort konnte nicht gespeichert werden. ") + reason +
+                 QStringLiteral("\r\rDie Anmeldung läuft trotzdem. Bei der nächsten Anmeldung "
+                                "geben Sie das Passwort bitte erneut ein."));
+    const QString logLine = QStringLiteral("Das Passwort wird nicht gespeichert: ") + reason;
+    QVERIFY(f.window->protocolLog().text().contains(logLine));
+
+    // A second log-on in the same run says nothing more.
+    f.window->session().AbortSession(QString());
+    QVERIFY(logOnThroughDialog(f, QStringLiteral("geheim")));
+    QTest::qWait(50);
+    QCOMPARE(f.prompts.shown.size(), 1);
+    QCOMPARE(f.window->protocolLog().text().count(logLine), 1);
+}
+
+Q_DECLARE_METATYPE(FakeSecretStore::Mode)
 
 QTEST_MAIN(TestForm1)
 #include "tst_form1.moc"

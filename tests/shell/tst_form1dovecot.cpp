@@ -51,11 +51,8 @@ struct DovecotWindow {
         : socket(new RecordingTcpSocket)
         , window(new Form1({socket, &prompts, &internet, &secrets})) {
         window->Load();
-        PopSession& pop = window->session().Record();
-        pop.ServerName = server.host();
-        pop.ServerPort = server.port();
-        pop.MailboxName = server.user();
-        pop.Password = server.password();
+        window->session().SetAccount(
+            {server.host(), server.port(), server.user(), server.password()});
         QObject::connect(&window->protocolLog(), &ProtocolLog::appended, window.get(),
                          [this](const QString& text) { logged += text; });
         window->show();
@@ -228,14 +225,16 @@ void TestForm1Dovecot::previewByDoubleClickAsksTheServerEachTime() {
         "+OK\r\n" + head + "\r\nHallo Anna,\r\n..\r\n..Punkt\r\n\r\n<b>fett</b>\r\n.\r\n");
     const QString caption =
         QStringLiteral("Boxfeger - 127.0.0.1 für ANNA, erste (max.) 200 Zeilen der Nachricht ");
-    const auto shown = [&](const QString& reply) {
-        return w.window->bodyForm() && w.window->bodyForm()->isVisible() &&
-               w.window->session().Record().ReplyBuffer == reply;
+    int previews = 0;
+    QObject::connect(&w.window->session(), &Session::previewReady, w.window.get(),
+                     [&] { ++previews; });
+    const auto shown = [&](int count) {
+        return previews == count && w.window->bodyForm() && w.window->bodyForm()->isVisible();
     };
 
     for (int round = 1; round <= 2; ++round) {
         w.doubleClickRow(2);
-        QVERIFY2(w.waitFor([&] { return shown(second); }), qPrintable(w.logged.right(1500)));
+        QVERIFY2(w.waitFor([&] { return shown(round); }), qPrintable(w.logged.right(1500)));
         QCOMPARE(w.socket->sent.filter(QStringLiteral("TOP 2 200")).size(), round);
         BodyForm* form = w.window->bodyForm();
         QCOMPARE(form->bodyText(), QString(second).replace(QStringLiteral("\r\n"), "\n"));
@@ -253,14 +252,14 @@ void TestForm1Dovecot::previewByDoubleClickAsksTheServerEachTime() {
 
     // An open preview takes the next message's text and caption.
     w.doubleClickRow(2);
-    QVERIFY(w.waitFor([&] { return shown(second); }));
+    QVERIFY(w.waitFor([&] { return shown(3); }));
     BodyForm* form = w.window->bodyForm();
     const QString third =
         QStringLiteral("+OK\r\n") +
         QString::fromLatin1(MaildirWriter::sampleMessage("m3@test", "Drei", "Kurz.\r\n")) +
         QStringLiteral(".\r\n");
     w.doubleClickRow(3);
-    QVERIFY(w.waitFor([&] { return shown(third); }));
+    QVERIFY(w.waitFor([&] { return shown(4); }));
     QCOMPARE(w.window->bodyForm(), form);
     QCOMPARE(form->windowTitle(), caption + "3");
     QCOMPARE(form->bodyText(), QString(third).replace(QStringLiteral("\r\n"), "\n"));

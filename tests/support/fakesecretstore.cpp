@@ -1,13 +1,9 @@
 #include "support/fakesecretstore.h"
 
-namespace {
+#include <QCoreApplication>
+#include <QTimer>
 
-SecretStore::Result unavailable() {
-    SecretStore::Result result;
-    result.status = SecretStore::Status::Unavailable;
-    result.error = QStringLiteral("no keyring in this test");
-    return result;
-}
+namespace {
 
 SecretStore::Result withStatus(SecretStore::Status status) {
     SecretStore::Result result;
@@ -17,29 +13,52 @@ SecretStore::Result withStatus(SecretStore::Status status) {
 
 } // namespace
 
-SecretStore::Result FakeSecretStore::readPassword(const QString& account) {
+void FakeSecretStore::answer(Callback done, const Result& result) {
+    Result given = result;
+    switch (mode) {
+    case Mode::Answers:
+        break;
+    case Mode::Unavailable:
+        given = withStatus(Status::Unavailable);
+        given.error = QStringLiteral("no keyring in this test");
+        break;
+    case Mode::Refused:
+        given = withStatus(Status::Refused);
+        given.error = QStringLiteral("access refused in this test");
+        break;
+    case Mode::Silent:
+        return;
+    case Mode::Held:
+        held_.append([done, given] { done(given); });
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [done, given] { done(given); });
+}
+
+void FakeSecretStore::answerHeld() {
+    const QList<std::function<void()>> answers = std::exchange(held_, {});
+    for (const auto& give : answers)
+        give();
+}
+
+void FakeSecretStore::readPassword(const QString& account, Callback done) {
     calls << QStringLiteral("read ") + account;
-    if (!available)
-        return unavailable();
-    if (!passwords.contains(account))
-        return withStatus(Status::NotFound);
-    Result result = withStatus(Status::Ok);
+    Result result = withStatus(passwords.contains(account) ? Status::Ok : Status::NotFound);
     result.password = passwords.value(account);
-    return result;
+    answer(std::move(done), result);
 }
 
-SecretStore::Result FakeSecretStore::writePassword(const QString& account,
-                                                   const QString& password) {
+void FakeSecretStore::writePassword(const QString& account, const QString& password,
+                                    Callback done) {
     calls << QStringLiteral("write ") + account;
-    if (!available)
-        return unavailable();
-    passwords.insert(account, password);
-    return withStatus(Status::Ok);
+    if (mode == Mode::Answers || mode == Mode::Held)
+        passwords.insert(account, password);
+    answer(std::move(done), withStatus(Status::Ok));
 }
 
-SecretStore::Result FakeSecretStore::removePassword(const QString& account) {
+void FakeSecretStore::removePassword(const QString& account, Callback done) {
     calls << QStringLiteral("remove ") + account;
-    if (!available)
-        return unavailable();
-    return withStatus(passwords.remove(account) > 0 ? Status::Ok : Status::NotFound);
+    const bool removed =
+        (mode == Mode::Answers || mode == Mode::Held) && passwords.remove(account) > 0;
+    answer(std::move(done), withStatus(removed ? Status::Ok : Status::NotFound));
 }

@@ -5,16 +5,30 @@
 #include <QMap>
 #include <QStringList>
 
-// A keyring in memory. With available false it answers every request as a desktop without a
-// keyring does. Records the calls in order: "read <account>", "write <account>",
-// "remove <account>" (never the password).
+#include <functional>
+
+// A keyring in memory that answers from the event loop, as a real one does. Its mode says how
+// it answers every request: normally, as a desktop without a keyring, with a refusal, not at
+// all, or only when the test says so (answerHeld()). Records the calls in order: "read <account>",
+// "write <account>", "remove <account>" (never the password).
 class FakeSecretStore : public SecretStore {
 public:
-    Result readPassword(const QString& account) override;
-    Result writePassword(const QString& account, const QString& password) override;
-    Result removePassword(const QString& account) override;
+    enum class Mode { Answers, Unavailable, Refused, Silent, Held };
 
-    bool available = true;
+    void readPassword(const QString& account, Callback done) override;
+    void writePassword(const QString& account, const QString& password, Callback done) override;
+    void removePassword(const QString& account, Callback done) override;
+
+    // Gives the answers held back so far, as a keyring in Answers mode would have given them.
+    void answerHeld();
+
+    Mode mode = Mode::Answers;
     QMap<QString, QString> passwords;
     QStringList calls;
+
+private:
+    // Answers done later with result, unless the mode says otherwise.
+    void answer(Callback done, const Result& result);
+
+    QList<std::function<void()>> held_;
 };

@@ -1,33 +1,23 @@
 #pragma once
 
-#include "session/sessionwindow.h"
+#include "session/session.h"
 
 #include <QMap>
+#include <QObject>
 
-// The main window's surface as plain values, for session tests without widgets.
-class FakeSessionWindow : public SessionWindow {
+// What the main window would show of a session, as plain values, for session tests without
+// widgets. It follows the session's published display, and passes the user's choice in the
+// time-out list on as the window does.
+class FakeSessionWindow : public QObject {
 public:
-    void setCaption(const QString& c) override { windowCaption = c; }
-    QString caption() const override { return windowCaption; }
-    void setStatusText(const QString& text) override { status = text; }
-    void setButtonEnabled(int index, bool enabled) override { buttonEnabled[index] = enabled; }
-    void setListFrameCaption(const QString& c) override { listFrameCaption = c; }
-    void setTickRunning(bool running) override { tickRunning = running; }
-    void setTickBarRange(int minimum, int maximum) override {
-        tickBarMinimum = minimum;
-        tickBarMaximum = maximum;
+    void attach(Session& session) {
+        session_ = &session;
+        connect(&session, &Session::displayChanged, this, [this] { show(); });
+        show();
     }
-    void setTickBarValue(int value) override {
-        // A real progress bar ignores values outside its range; here that is a fault to see.
-        if (value < tickBarMinimum || value > tickBarMaximum)
-            tickBarOutOfRange = true;
-        tickBarValue = value;
-    }
-    void setTimeOutEntries(const QStringList& entries) override { timeOutEntries = entries; }
-    int timeOutEntryCount() const override { return int(timeOutEntries.size()); }
-    void selectTimeOutEntry(int position) override { timeOutPosition = position; }
-    int selectedTimeOutPosition() const override { return timeOutPosition; }
-    QString selectedTimeOutText() const override { return timeOutEntries.value(timeOutPosition); }
+
+    // The user picks another entry of the time-out list.
+    void selectTimeOutEntry(int position) { session_->SetTimeOutPosition(position); }
 
     QString windowCaption;
     QString status;
@@ -40,4 +30,24 @@ public:
     bool tickBarOutOfRange = false;
     QStringList timeOutEntries;
     int timeOutPosition = -1;
+
+private:
+    void show() {
+        const SessionDisplay& d = session_->Display();
+        windowCaption = d.caption;
+        status = d.statusText;
+        listFrameCaption = d.listFrameCaption;
+        buttonEnabled[0] = d.loginEnabled;
+        buttonEnabled[1] = d.deleteEnabled;
+        tickRunning = d.tickRunning;
+        tickBarMaximum = d.waitMaximum;
+        tickBarValue = d.waitValue;
+        // A real progress bar ignores values outside its range; here that is a fault to see.
+        if (tickBarValue < tickBarMinimum || tickBarValue > tickBarMaximum)
+            tickBarOutOfRange = true;
+        timeOutEntries = d.timeOutEntries;
+        timeOutPosition = d.timeOutPosition;
+    }
+
+    Session* session_ = nullptr;
 };

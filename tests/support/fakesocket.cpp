@@ -13,9 +13,12 @@ void FakeSocket::connectToHost(const QString& h, int p) {
     open = true;
 }
 
-void FakeSocket::send(const QString& text) {
+bool FakeSocket::send(const QString& text) {
+    if (!open)
+        return false;
     calls << QStringLiteral("send ") + text;
     sent << text;
+    return true;
 }
 
 QString FakeSocket::takeReceived() {

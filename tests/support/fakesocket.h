@@ -13,13 +13,20 @@ public:
 
     void close() override;
     void connectToHost(const QString& host, int port) override;
-    void send(const QString& text) override;
+    // Recorded only while a connection stands, as a real socket would send it.
+    bool send(const QString& text) override;
     QString takeReceived() override;
 
     // The server sends data; dataArrived() is raised at once.
     void inject(const QString& data);
-    void failConnect(ConnectError error) { emit connectFailed(error); }
-    void dropConnection() { emit connectionLost(); }
+    void failConnect(ConnectError error) {
+        open = false;
+        emit connectFailed(error);
+    }
+    void dropConnection() {
+        open = false;
+        emit connectionLost();
+    }
 
     // Everything sent, one entry per send() call, and its concatenation.
     QStringList sent;

@@ -10,7 +10,7 @@ Pop3Script& Pop3Script::send(const QByteArray& data) {
     return *this;
 }
 
-Pop3Script& Pop3Script::reply(const QByteArray& data, const QList<int>& splitAt, int gapMs) {
+Pop3Script& Pop3Script::reply(const QByteArray& data, const QList<int>& splitAt) {
     qsizetype from = 0;
     for (const int at : splitAt) {
         if (at <= from || at >= data.size()) {
@@ -21,7 +21,7 @@ Pop3Script& Pop3Script::reply(const QByteArray& data, const QList<int>& splitAt,
             continue;
         }
         send(data.mid(from, at - from));
-        pause(gapMs);
+        delivered();
         from = at;
     }
     return send(data.mid(from));
@@ -32,8 +32,13 @@ Pop3Script& Pop3Script::expect(const QByteArray& line) {
     return *this;
 }
 
-Pop3Script& Pop3Script::pause(int ms) {
-    steps_.append({Step::Kind::Pause, {}, ms});
+Pop3Script& Pop3Script::delivered() {
+    steps_.append({Step::Kind::Delivered, {}});
+    return *this;
+}
+
+Pop3Script& Pop3Script::hold() {
+    steps_.append({Step::Kind::Hold, {}});
     return *this;
 }
 

@@ -14,16 +14,16 @@ class Pop3Script {
 public:
     struct Step {
         enum class Kind {
-            Accept, // take the next client connection
-            Send,   // write the bytes and flush them
-            Expect, // the client's next line must be exactly these bytes
-            Pause,  // wait ms milliseconds (client lines arriving meanwhile are kept for later)
-            Stall,  // stay silent until the client closes the connection
-            Drop,   // close the connection (after the bytes already sent)
+            Accept,    // take the next client connection
+            Send,      // write the bytes and flush them
+            Expect,    // the client's next line must be exactly these bytes
+            Delivered, // wait until the client has taken every byte sent so far
+            Hold,      // wait until the test releases the server
+            Stall,     // stay silent until the client closes the connection
+            Drop,      // close the connection (after the bytes already sent)
         };
         Kind kind;
         QByteArray data;
-        int ms = 0;
     };
 
     // One message of a list walk: its size as LIST reports it and its header lines.
@@ -32,18 +32,16 @@ public:
         QByteArray header;
     };
 
-    // The gap between the chunks of a split reply: long enough for the client to read each
-    // chunk on its own.
-    static constexpr int ChunkGapMs = 30;
-
     Pop3Script& accept();
     Pop3Script& send(const QByteArray& data);
     // Sends the reply in chunks that start at the given byte positions (ascending, inside the
-    // reply), with a flush and a pause of gapMs between them.
-    Pop3Script& reply(const QByteArray& data, const QList<int>& splitAt = {},
-                      int gapMs = ChunkGapMs);
+    // reply); each chunk goes out once the client has taken the one before, so the client
+    // reads every chunk on its own.
+    Pop3Script& reply(const QByteArray& data, const QList<int>& splitAt = {});
     Pop3Script& expect(const QByteArray& line);
-    Pop3Script& pause(int ms);
+    Pop3Script& delivered();
+    // The moment a test wants to look at the client: the server goes on when released.
+    Pop3Script& hold();
     Pop3Script& stall();
     Pop3Script& drop();
     Pop3Script& then(const Pop3Script& more);

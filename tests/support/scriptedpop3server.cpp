@@ -1,5 +1,7 @@
 #include "support/scriptedpop3server.h"
 
+#include "session/pop3socket.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -51,6 +53,23 @@ ScriptedPop3Server& ScriptedPop3Server::play(const Pop3Script& script) {
     return *this;
 }
 
+void ScriptedPop3Server::followClient(Pop3Socket& socket, std::function<qint64()> taken) {
+    taken_ = std::move(taken);
+    // Queued: the client's handlers take and handle the data first.
+    connect(&socket, &Pop3Socket::dataArrived, this, &ScriptedPop3Server::advance,
+            Qt::QueuedConnection);
+    // A client that is gone takes nothing more; its count must not be asked after it.
+    connect(&socket, &QObject::destroyed, this, [this] { taken_ = [] { return qint64(-1); }; });
+}
+
+void ScriptedPop3Server::release() {
+    if (!holding_)
+        return;
+    holding_ = false;
+    released_ = true;
+    advance();
+}
+
 QStringList ScriptedPop3Server::errors() const {
     QStringList list = errors_;
     if (!stopped_ && !isFinished())
@@ -83,7 +102,7 @@ void ScriptedPop3Server::advance() {
     advancing_ = true;
     do {
         advanceAgain_ = false;
-        while (!stopped_ && !pausing_ && next_ < steps_.size()) {
+        while (!stopped_ && next_ < steps_.size()) {
             if (!playStep(steps_.at(next_)))
                 break;
             ++next_;
@@ -107,6 +126,9 @@ bool ScriptedPop3Server::playStep(const Step& step) {
             return false;
         }
         client_ = server_.nextPendingConnection();
+        // The chunks of a split reply go out back to back: without this, each one after the
+        // first would wait for the acknowledgement of the one before, which the client delays.
+        client_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ++connections_;
         watch(client_);
         // Data may have arrived before the socket was watched.
@@ -122,17 +144,14 @@ bool ScriptedPop3Server::playStep(const Step& step) {
         }
         client_->write(step.data);
         client_->flush();
+        written_ += step.data.size();
         return true;
     case Step::Kind::Expect:
         return expectLine(step.data);
-    case Step::Kind::Pause:
-        pausing_ = true;
-        QTimer::singleShot(step.ms, this, [this] {
-            pausing_ = false;
-            ++next_;
-            advance();
-        });
-        return false;
+    case Step::Kind::Delivered:
+        return clientHasTakenAll();
+    case Step::Kind::Hold:
+        return passHold();
     case Step::Kind::Stall:
         if (unmatched_.contains('\n')) {
             fail(QStringLiteral("data from the client while the server stalls: ") +
@@ -170,6 +189,31 @@ bool ScriptedPop3Server::expectLine(const QByteArray& line) {
         return false;
     }
     return true;
+}
+
+bool ScriptedPop3Server::clientHasTakenAll() {
+    if (!taken_) {
+        fail(QStringLiteral("a reply in chunks needs followClient(): the server cannot tell "
+                            "when the client has taken a chunk"));
+        return false;
+    }
+    if (taken_() >= written_)
+        return true;
+    if (!client_)
+        fail(QStringLiteral("the connection ended before the client took all that was sent"));
+    return false;
+}
+
+bool ScriptedPop3Server::passHold() {
+    if (released_) {
+        released_ = false;
+        return true;
+    }
+    if (!holding_) {
+        holding_ = true;
+        emit held();
+    }
+    return false;
 }
 
 void ScriptedPop3Server::watch(QTcpSocket* socket) {
@@ -231,8 +275,10 @@ QString ScriptedPop3Server::describe(const Step& step) const {
         return QStringLiteral("send ") + printable(step.data);
     case Step::Kind::Expect:
         return QStringLiteral("expect ") + printable(step.data);
-    case Step::Kind::Pause:
-        return QStringLiteral("pause %1 ms").arg(step.ms);
+    case Step::Kind::Delivered:
+        return QStringLiteral("wait until the client has taken all that was sent");
+    case Step::Kind::Hold:
+        return QStringLiteral("hold until the test releases the server");
     case Step::Kind::Stall:
         return QStringLiteral("stall until the client closes the connection");
     case Step::Kind::Drop:

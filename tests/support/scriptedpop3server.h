@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QTcpServer>
 
+#include <functional>
+
+class Pop3Socket;
 class QTcpSocket;
 
 // A POP3 server on 127.0.0.1 (a free port chosen by the system) that plays a script: it greets,
@@ -20,8 +23,12 @@ class QTcpSocket;
 //     QCOMPARE(server.errors(), QStringList());
 //
 // A mismatch is recorded in errors() and stops the script: the server then stays silent and
-// only records what arrives. Lines arriving while the server pauses between chunks are kept
-// and matched by the next Expect step.
+// only records what arrives. Lines arriving while the server waits (for the client to take a
+// chunk, or for the test to release it) are kept and matched by the next Expect step.
+//
+// Nothing waits for the clock. A reply in chunks goes on when the client has taken each chunk,
+// which the server learns from followClient(); a test that wants to look at the client at a
+// given point of the conversation scripts a Hold there, waits for held() and calls release().
 class ScriptedPop3Server : public QObject {
     Q_OBJECT
 public:
@@ -35,12 +42,12 @@ public:
 
     ScriptedPop3Server& accept() { return play(Pop3Script().accept()); }
     ScriptedPop3Server& send(const QByteArray& data) { return play(Pop3Script().send(data)); }
-    ScriptedPop3Server& reply(const QByteArray& data, const QList<int>& splitAt = {},
-                              int gapMs = Pop3Script::ChunkGapMs) {
-        return play(Pop3Script().reply(data, splitAt, gapMs));
+    ScriptedPop3Server& reply(const QByteArray& data, const QList<int>& splitAt = {}) {
+        return play(Pop3Script().reply(data, splitAt));
     }
     ScriptedPop3Server& expect(const QByteArray& line) { return play(Pop3Script().expect(line)); }
-    ScriptedPop3Server& pause(int ms) { return play(Pop3Script().pause(ms)); }
+    ScriptedPop3Server& delivered() { return play(Pop3Script().delivered()); }
+    ScriptedPop3Server& hold() { return play(Pop3Script().hold()); }
     ScriptedPop3Server& stall() { return play(Pop3Script().stall()); }
     ScriptedPop3Server& drop() { return play(Pop3Script().drop()); }
 
@@ -56,6 +63,15 @@ public:
     ScriptedPop3Server& dele(int number) { return play(Pop3Script::dele(number)); }
     ScriptedPop3Server& noop() { return play(Pop3Script::noop()); }
     ScriptedPop3Server& quit() { return play(Pop3Script::quit()); }
+
+    // How the server sees what the client has read: taken() gives the bytes the client has
+    // taken from the socket so far, over all its connections, and is asked again after every
+    // data arrival on the socket, once the client's own handlers have run. A script whose
+    // replies come in chunks needs it.
+    void followClient(Pop3Socket& socket, std::function<qint64()> taken);
+    // Ends a Hold the server has reached.
+    void release();
+    bool isHeld() const { return holding_; }
 
     // Every complete line the client sent, over all connections, in order, with its line end,
     // one character per byte.
@@ -75,6 +91,8 @@ signals:
     void finished();
     // The client closed the current connection.
     void clientClosed();
+    // The server has reached a Hold step and waits for release().
+    void held();
 
 private:
     using Step = Pop3Script::Step;
@@ -83,6 +101,8 @@ private:
     // Plays the current step; false when it has to wait for the client or a timer.
     bool playStep(const Step& step);
     bool expectLine(const QByteArray& line);
+    bool clientHasTakenAll();
+    bool passHold();
     void watch(QTcpSocket* socket);
     void onReadyRead(QTcpSocket* socket);
     void onDisconnected(QTcpSocket* socket);
@@ -99,7 +119,10 @@ private:
     QStringList received_;
     QStringList errors_;
     int connections_ = 0;
-    bool pausing_ = false;
+    std::function<qint64()> taken_; // bytes the client has taken; empty: not followed
+    qint64 written_ = 0;            // bytes sent over all connections
+    bool holding_ = false;
+    bool released_ = false;
     bool stopped_ = false;
     bool advancing_ = false;
     bool advanceAgain_ = false;

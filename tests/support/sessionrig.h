@@ -3,6 +3,7 @@
 #include "list/messagelist.h"
 #include "session/protocollog.h"
 #include "session/session.h"
+#include "settings/account.h"
 #include "support/fakeinternet.h"
 #include "support/fakeprompts.h"
 #include "support/fakesessionwindow.h"
@@ -15,17 +16,11 @@ template <class Socket> struct BasicSessionRig {
     explicit BasicSessionRig(const QString& host = QStringLiteral("mailhost"), int port = 110,
                              const QString& mailbox = QStringLiteral("anna"),
                              const QString& password = QStringLiteral("geheim"))
-        : session(socket, window, list, log, prompts, internet) {
-        PopSession& pop = session.Record();
-        pop.ServerName = host;
-        pop.ServerPort = port;
-        pop.MailboxName = mailbox;
-        pop.Password = password;
-        window.setTimeOutEntries({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                  QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                                  QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")});
-        window.selectTimeOutEntry(1);
-        session.Timeout().ResetTickBar();
+        : session(socket, list, log, prompts, internet) {
+        window.attach(session);
+        session.SetAccount({host, port, mailbox, password});
+        // As at a first start: nothing stored, so "2" minutes.
+        session.FillTimeOutList();
     }
 
     // The client's line last sent, or empty (for sockets that record what they send).
