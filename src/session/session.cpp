@@ -1,6 +1,6 @@
 #include "session/session.h"
 
-#include "connection/internetconnection.h"
+#include "connection/internetrules.h"
 #include "list/messagelist.h"
 #include "session/protocollog.h"
 #include "session/replytext.h"
@@ -26,18 +26,10 @@ Session::Session(Pop3Socket& socket, SessionWindow& window, MessageList& list, P
 }
 
 void Session::ConnectSession() {
-    // Both queries are always made, the connection state first.
-    const bool connected = internet_.IsInternetConnected();
-    const bool modem = internet_.IsModemConnection();
-    if (connected || !modem) {
-        pop_.DialedByProgram = false;
-    } else if (internet_.DialInternet()) {
-        pop_.DialedByProgram = true;
-    } else {
-        prompts_.show(Prompts::Icon::Error, QStringLiteral("Keine Verbindung ins Internet!"),
-                      Prompts::Buttons::Ok);
+    const InternetCheck internet = EnsureInternetForLogOn(internet_, prompts_);
+    if (internet == InternetCheck::Failed)
         return;
-    }
+    pop_.DialedByProgram = internet == InternetCheck::Dialed;
 
     window_.setCaption(ProgramName() + QStringLiteral(" - ") + pop_.ServerName.toUpper() +
                        QStringLiteral(" für ") + pop_.MailboxName.toUpper());
