@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.NetworkManager");
@@ -60,6 +63,8 @@ bool PrivateBus::start(QString* error) {
     daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
                           QStringLiteral("--print-address=1")});
     daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The bus goes down with the test even when the test crashes; the mock follows the bus.
+    daemon_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.start();
     if (!daemon_.waitForStarted(5000)) {
         *error = QStringLiteral("dbus-daemon does not start: ") + daemon_.errorString();
