@@ -1,4 +1,4 @@
-#include "connection/internetconnection.h"
+#include "connection/networkmanagerconnection.h"
 #include "session/tcppop3socket.h"
 #include "settings/keychainsecretstore.h"
 #include "shell/demologon.h"
@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
         QApplication::installTranslator(&qtTranslator);
 
     MessageBoxPrompts prompts;
-    OnlineNoModem internet;
+    NetworkManagerConnection internet;
     KeychainSecretStore secrets(ProgramName());
     Form1 window({new TcpPop3Socket, &prompts, &internet, &secrets});
     prompts.setParent(&window);

@@ -11,12 +11,3 @@ public:
     virtual bool DialInternet() = 0;
     virtual bool HangUpInternet() = 0;
 };
-
-// A computer on a network: always online, never through a modem, so nothing is ever dialled.
-class OnlineNoModem : public InternetConnection {
-public:
-    bool IsInternetConnected() override { return true; }
-    bool IsModemConnection() override { return false; }
-    bool DialInternet() override { return false; }
-    bool HangUpInternet() override { return false; }
-};

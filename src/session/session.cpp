@@ -1,6 +1,6 @@
 #include "session/session.h"
 
-#include "connection/internetconnection.h"
+#include "connection/internetrules.h"
 #include "list/liststillloading.h"
 #include "list/messagelist.h"
 #include "list/messagelistsorter.h"
@@ -65,18 +65,10 @@ void Session::setButtons(bool loginEnabled, bool deleteEnabled) {
 }
 
 void Session::ConnectSession() {
-    // Both queries are always made, the connection state first.
-    const bool connected = internet_.IsInternetConnected();
-    const bool modem = internet_.IsModemConnection();
-    if (connected || !modem) {
-        pop_.DialedByProgram = false;
-    } else if (internet_.DialInternet()) {
-        pop_.DialedByProgram = true;
-    } else {
-        prompts_.show(Prompts::Icon::Error, QStringLiteral("Keine Verbindung ins Internet!"),
-                      Prompts::Buttons::Ok);
+    const InternetCheck internet = EnsureInternetForLogOn(internet_, prompts_);
+    if (internet == InternetCheck::Failed)
         return;
-    }
+    pop_.DialedByProgram = internet == InternetCheck::Dialed;
 
     display_.caption = ProgramName() + QStringLiteral(" - ") + pop_.ServerName.toUpper() +
                        QStringLiteral(" für ") + pop_.MailboxName.toUpper();

@@ -1,6 +1,7 @@
 #include "shell/form1.h"
 
 #include "connection/internetconnection.h"
+#include "connection/internetrules.h"
 #include "list/messagelist.h"
 #include "list/messagelistview.h"
 #include "list/messageselection.h"
@@ -142,17 +143,9 @@ void Form1::Unload() {
     if (bodyForm_)
         bodyForm_->close();
 
-    // Both queries are made on every shutdown, the modem query first.
     const PopSession& pop = session_->Record();
-    const bool modem = services_.internet->IsModemConnection();
-    const bool connected = services_.internet->IsInternetConnected();
-    if ((modem && pop.HangUpRequested && connected) ||
-        (pop.DialedByProgram && !pop.CommandLineSession)) {
-        if (services_.prompts->show(Prompts::Icon::Question,
-                                    QStringLiteral("Soll die Internetverbindung beendet werden?"),
-                                    Prompts::Buttons::YesNo) == Prompts::Answer::Yes)
-            services_.internet->HangUpInternet();
-    }
+    OfferHangUpAtExit(*services_.internet, *services_.prompts, pop.HangUpRequested,
+                      pop.DialedByProgram, pop.CommandLineSession);
     KVSAMMLUNG::SaveFormPlacement(this);
 }
 

@@ -1,0 +1,128 @@
+#include "connection/internetrules.h"
+#include "support/fakeinternet.h"
+#include "support/fakeprompts.h"
+
+#include <QTest>
+
+// The decisions around the connection: the check before a log-on and the hang-up offer at exit.
+class TestInternetRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void checkBeforeLogOn_data();
+    void checkBeforeLogOn();
+    void offerAtExit_data();
+    void offerAtExit();
+};
+
+Q_DECLARE_METATYPE(InternetCheck)
+
+void TestInternetRules::checkBeforeLogOn_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("modem");
+    QTest::addColumn<bool>("dialSucceeds");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<InternetCheck>("result");
+
+    const QString c = QStringLiteral("connected?"), m = QStringLiteral("modem?"),
+                  d = QStringLiteral("dial");
+    QTest::newRow("network") << true << false << true << QStringList{c, m} << InternetCheck::Online;
+    QTest::newRow("modem line up")
+        << true << true << true << QStringList{c, m} << InternetCheck::Online;
+    // What the connect then meets is the session's business.
+    QTest::newRow("offline, no modem")
+        << false << false << true << QStringList{c, m} << InternetCheck::Online;
+    QTest::newRow("dial succeeds")
+        << false << true << true << QStringList{c, m, d} << InternetCheck::Dialed;
+    QTest::newRow("dial fails") << false << true << false << QStringList{c, m, d}
+                                << InternetCheck::Failed;
+}
+
+void TestInternetRules::checkBeforeLogOn() {
+    QFETCH(bool, connected);
+    QFETCH(bool, modem);
+    QFETCH(bool, dialSucceeds);
+    QFETCH(QStringList, calls);
+    QFETCH(InternetCheck, result);
+
+    FakeInternet internet;
+    internet.connected = connected;
+    internet.modem = modem;
+    internet.dialSucceeds = dialSucceeds;
+    FakePrompts prompts;
+    QCOMPARE(EnsureInternetForLogOn(internet, prompts), result);
+
+    QCOMPARE(internet.calls, calls);
+    if (result == InternetCheck::Failed) {
+        QCOMPARE(prompts.shown.size(), 1);
+        QCOMPARE(prompts.shown[0].text, QStringLiteral("Keine Verbindung ins Internet!"));
+        QCOMPARE(prompts.shown[0].icon, Prompts::Icon::Error);
+        QCOMPARE(prompts.shown[0].buttons, Prompts::Buttons::Ok);
+    } else {
+        QVERIFY(prompts.shown.isEmpty());
+    }
+}
+
+void TestInternetRules::offerAtExit_data() {
+    QTest::addColumn<bool>("modem");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("hangUpRequested");
+    QTest::addColumn<bool>("dialedByProgram");
+    QTest::addColumn<bool>("commandLineSession");
+    QTest::addColumn<bool>("asked");
+
+    // modem, connected, hang-up mode, dialled by the program, command-line log-on
+    QTest::newRow("network, nothing dialled") << false << true << false << false << false << false;
+    QTest::newRow("modem line up, not dialled here")
+        << true << true << false << false << false << false;
+    QTest::newRow("hang-up mode, modem line up") << true << true << true << false << false << true;
+    QTest::newRow("hang-up mode, modem line down")
+        << true << false << true << false << false << false;
+    QTest::newRow("hang-up mode, network") << false << true << true << false << false << false;
+    QTest::newRow("dialled interactively") << true << true << false << true << false << true;
+    // The program's own dial is offered even when the line has dropped meanwhile.
+    QTest::newRow("dialled interactively, line dropped")
+        << false << false << false << true << false << true;
+    QTest::newRow("dialled for a command-line log-on")
+        << true << true << false << true << true << false;
+    QTest::newRow("hang-up mode after a command-line log-on")
+        << true << true << true << true << true << true;
+}
+
+void TestInternetRules::offerAtExit() {
+    QFETCH(bool, modem);
+    QFETCH(bool, connected);
+    QFETCH(bool, hangUpRequested);
+    QFETCH(bool, dialedByProgram);
+    QFETCH(bool, commandLineSession);
+    QFETCH(bool, asked);
+
+    QCOMPARE(
+        ShouldOfferHangUp(modem, connected, hangUpRequested, dialedByProgram, commandLineSession),
+        asked);
+
+    for (const Prompts::Answer answer : {Prompts::Answer::Yes, Prompts::Answer::No}) {
+        FakeInternet internet;
+        internet.modem = modem;
+        internet.connected = connected;
+        FakePrompts prompts;
+        prompts.answerNext(answer);
+        OfferHangUpAtExit(internet, prompts, hangUpRequested, dialedByProgram, commandLineSession);
+
+        // Both queries on every exit, the modem query first; the hang-up only on Yes.
+        QStringList calls{QStringLiteral("modem?"), QStringLiteral("connected?")};
+        if (asked && answer == Prompts::Answer::Yes)
+            calls << QStringLiteral("hangup");
+        QCOMPARE(internet.calls, calls);
+        QCOMPARE(prompts.shown.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(prompts.shown[0].text,
+                     QStringLiteral("Soll die Internetverbindung beendet werden?"));
+            QCOMPARE(prompts.shown[0].icon, Prompts::Icon::Question);
+            QCOMPARE(prompts.shown[0].buttons, Prompts::Buttons::YesNo);
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestInternetRules)
+#include "tst_internetrules.moc"
