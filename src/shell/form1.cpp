@@ -1,6 +1,11 @@
 #include "shell/form1.h"
 
 #include "connection/internetconnection.h"
+#include "help/clickaction.h"
+#include "help/help.h"
+#include "help/infoform.h"
+#include "help/promopicture.h"
+#include "help/weblinks.h"
 #include "list/liststillloading.h"
 #include "list/messagelist.h"
 #include "list/messagelistsorter.h"
@@ -53,6 +58,8 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
             [this] { lv_->selection()->ToggleMarksOfSelection(); });
     connect(lv_, &MessageListView::rowDoubleClicked, this, &Form1::PreviewRequested);
     connect(session_, &Session::previewReady, this, &Form1::ShowPreview);
+    Help::OnClick(image1_, [this] { Help::OpenHomePage(*services_.opener); });
+    Help::OnClick(image2_, [this] { Help::OpenHomePage(*services_.opener); });
     timeOutLst_->installEventFilter(this);
     resize(TwipsToPixels(DesignClientWidth), TwipsToPixels(DesignClientHeight));
     dockStatusBar();
@@ -63,6 +70,7 @@ Form1::~Form1() = default;
 void Form1::Load() {
     KVSAMMLUNG::RestoreFormPlacement(this);
     setCaption(ProgramName());
+    Help::PlacePromoPicture(image1_, image2_);
     session_->Timeout().FillTimeOutList();
     session_->Record().TimeOutReady = true;
 }
@@ -100,6 +108,12 @@ void Form1::ButtonClicked(int index) {
     case 5:
     case 6:
         lv_->selection()->ApplySelectionCommand(index - 1);
+        break;
+    case 20:
+        Help::ShowInfoForm(this, *services_.opener);
+        break;
+    case 21:
+        Help::ShowHelp(*services_.prompts, *services_.opener);
         break;
     case 22:
         close();
