@@ -121,6 +121,15 @@ QLabel* InfoForm::addCaption(int index, const QString& caption, int top, QPushBu
     label->setGeometry(TwipsRect(720, top, 5880, 255));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setBuddy(buddy);
+    // The mail caption ends in the telephone number of the build's settings, which may be
+    // long: it may take a second line, down to the foot of the link area, rather than run
+    // under the OK button.
+    if (label->sizeHint().width() > label->width()) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setContentsMargins(0, 1, 0, 0);
+        label->setGeometry(TwipsRect(720, top, 5880, 1155 - top));
+    }
     return label;
 }
 

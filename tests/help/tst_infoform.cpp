@@ -123,6 +123,17 @@ void TestInfoForm::captions() {
              QStringLiteral("Eine &E-Mail an Ordovia schreiben / Tel.: ") + Help::MakerPhoneText());
     for (const char* bold : {"Btn1", "Btn0", "Btn3"})
         QVERIFY2(form.findChild<QPushButton*>(QLatin1String(bold))->font().bold(), bold);
+    // Each caption fits beside its button without running under the OK button.
+    const QRect ok = form.findChild<QPushButton*>(QStringLiteral("Btn3"))->geometry();
+    for (const char* name : {"Label1_0", "Label1_2"}) {
+        auto* caption = form.findChild<QLabel*>(QLatin1String(name));
+        QVERIFY2(caption->geometry().right() < ok.left(), name);
+        QVERIFY2(caption->geometry().bottom() < caption->parentWidget()->height(), name);
+        if (caption->wordWrap())
+            QVERIFY2(caption->heightForWidth(caption->width()) <= caption->height(), name);
+        else
+            QVERIFY2(caption->sizeHint().width() <= caption->width(), name);
+    }
     const QRect btn0 = form.findChild<QPushButton*>(QStringLiteral("Btn0"))->geometry();
     const QRect btn1 = form.findChild<QPushButton*>(QStringLiteral("Btn1"))->geometry();
     QCOMPARE(btn0.size(), btn1.size());
