@@ -45,7 +45,7 @@ fi
 [ -L "$prefix/bin/boxfeger" ] || fail "bin/boxfeger is not a link"
 program=$(readlink -f "$prefix/bin/boxfeger")
 [ "$program" = "$(readlink -f "$prefix/lib/boxfeger/boxfeger")" ] || fail "bin/boxfeger leads to $program"
-[ -x "$program" ] && [ -f "$program" ] || fail "no program file at $program"
+if [ ! -f "$program" ] || [ ! -x "$program" ]; then fail "no program file at $program"; fi
 
 # A program in the program's folder, started through a link on the PATH as the desktop starts
 # the program, finds the installed manual.
@@ -70,7 +70,7 @@ for size in 48 128 256; do
     read -r -a header <<<"$(od -An -tu1 -j16 -N8 "$icon")"
     width=$(((header[0] << 24) + (header[1] << 16) + (header[2] << 8) + header[3]))
     height=$(((header[4] << 24) + (header[5] << 16) + (header[6] << 8) + header[7]))
-    [ "$width" -eq "$size" ] && [ "$height" -eq "$size" ] || fail "$icon is $width x $height"
+    if [ "$width" -ne "$size" ] || [ "$height" -ne "$size" ]; then fail "$icon is $width x $height"; fi
 done
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 [ -f "$metainfo" ] || fail "no $metainfo"
