@@ -1,4 +1,6 @@
 #include "connection/networkmanagerconnection.h"
+#include "help/desktopshellopener.h"
+#include "help/pictures.h"
 #include "session/tcppop3socket.h"
 #include "settings/keychainsecretstore.h"
 #include "shell/demologon.h"
@@ -14,6 +16,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(OrganisationName());
     QApplication::setApplicationName(ProgramName());
+    QApplication::setWindowIcon(Help::ProgramIcon());
+    // Ties the windows to the installed desktop entry (see packaging/).
+    QGuiApplication::setDesktopFileName(QStringLiteral(BOXFEGER_APP_ID));
 
     // Standard buttons (Ja, Nein, Abbrechen) in German.
     QTranslator qtTranslator;
@@ -24,7 +29,8 @@ int main(int argc, char* argv[]) {
     MessageBoxPrompts prompts;
     NetworkManagerConnection internet;
     KeychainSecretStore secrets(ProgramName());
-    Form1 window({new TcpPop3Socket, &prompts, &internet, &secrets});
+    DesktopShellOpener opener;
+    Form1 window({new TcpPop3Socket, &prompts, &internet, &secrets, &opener});
     prompts.setParent(&window);
     window.Load();
     window.show();

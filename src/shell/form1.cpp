@@ -2,6 +2,11 @@
 
 #include "connection/internetconnection.h"
 #include "connection/internetrules.h"
+#include "help/clickaction.h"
+#include "help/help.h"
+#include "help/infoform.h"
+#include "help/promopicture.h"
+#include "help/weblinks.h"
 #include "list/messagelist.h"
 #include "list/messagelistview.h"
 #include "list/messageselection.h"
@@ -56,6 +61,8 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
             [this] { lv_->selection()->ToggleMarksOfSelection(); });
     connect(lv_, &MessageListView::rowDoubleClicked, this, &Form1::PreviewRequested);
     connect(timeOutLst_, &QComboBox::currentIndexChanged, session_, &Session::SetTimeOutPosition);
+    Help::OnClick(image1_, [this] { Help::OpenHomePage(*services_.opener); });
+    Help::OnClick(image2_, [this] { Help::OpenHomePage(*services_.opener); });
     timeOutLst_->installEventFilter(this);
     render();
     resize(TwipsToPixels(DesignClientWidth), TwipsToPixels(DesignClientHeight));
@@ -66,6 +73,7 @@ Form1::~Form1() = default;
 
 void Form1::Load() {
     KVSAMMLUNG::RestoreFormPlacement(this);
+    Help::PlacePromoPicture(image1_, image2_);
     session_->FillTimeOutList();
     session_->MarkTimeOutReady();
 }
@@ -102,6 +110,12 @@ void Form1::ButtonClicked(int index) {
     case 5:
     case 6:
         lv_->selection()->ApplySelectionCommand(index - 1);
+        break;
+    case 20:
+        Help::ShowInfoForm(this, *services_.opener);
+        break;
+    case 21:
+        Help::ShowHelp(*services_.prompts, *services_.opener);
         break;
     case 22:
         close();

@@ -12,6 +12,7 @@ class InternetConnection;
 class KeyringNotices;
 class PasswordKeeper;
 class SecretStore;
+class ShellOpener;
 class MessageList;
 class MessageListView;
 class Pop3Socket;
@@ -33,6 +34,7 @@ struct Form1Services {
     Prompts* prompts;             // message boxes
     InternetConnection* internet; // online check, dial-up and hang-up
     SecretStore* secrets;         // the desktop's keyring for the account password
+    ShellOpener* opener;          // opens the manual, web addresses and mail links
 };
 
 // The main window: message list, command buttons, protocol log, time-out controls and status

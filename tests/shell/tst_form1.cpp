@@ -111,7 +111,8 @@ void TestForm1::controlsAtDesignGeometry_data() {
     row("Label1", "Frame6", 1380, 0, 1215, 315);
     row("TimeOutLST", "Frame6", 2580, 0, 495, 315);
     row("Image1", "Frame6", 0, 450, 1365, 405);
-    row("Image2", "Frame6", 2070, 510, 1380, 525);
+    // Loading puts the banner in the first picture's place, 668/261 times as wide as high.
+    row("Image2", "Frame6", 0, 450, 1035, 405);
     row("Sbar", "Form1", 0, 5910, 9375, 315);
     row("Btn0", "Frame5", 0, 0, 3015, 375);
     row("Btn1", "Frame5", 0, 480, 3015, 375);

@@ -16,6 +16,7 @@
 #include "support/fakeinternet.h"
 #include "support/fakeprompts.h"
 #include "support/fakesecretstore.h"
+#include "support/fakeshellopener.h"
 #include "support/maildirwriter.h"
 #include "support/settingssandbox.h"
 
@@ -49,7 +50,7 @@ bool Start(DovecotServer& dovecot, const QByteArrayList& messages) {
 struct DovecotWindow {
     explicit DovecotWindow(const DovecotServer& server)
         : socket(new RecordingTcpSocket)
-        , window(new Form1({socket, &prompts, &internet, &secrets})) {
+        , window(new Form1({socket, &prompts, &internet, &secrets, &opener})) {
         window->Load();
         window->session().SetAccount(
             {server.host(), server.port(), server.user(), server.password()});
@@ -134,6 +135,7 @@ struct DovecotWindow {
     FakePrompts prompts;
     FakeInternet internet;
     FakeSecretStore secrets;
+    FakeShellOpener opener;
     RecordingTcpSocket* socket; // owned by the window
     std::unique_ptr<Form1> window;
     QString logged; // the whole protocol log, without its cuts

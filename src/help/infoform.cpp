@@ -1,0 +1,213 @@
+#include "help/infoform.h"
+
+#include "help/clickaction.h"
+#include "help/help.h"
+#include "help/makersite.h"
+#include "help/pictures.h"
+#include "help/shellopener.h"
+#include "help/weblinks.h"
+#include "util/kvsammlung2divfu.h"
+#include "util/programname.h"
+#include "util/twips.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr int SmallScreenWidth = 640;
+constexpr int SmallScreenHeight = 480;
+// The version's revision as a letter, in parentheses.
+constexpr int BracketedRevisionLetterStyle = 0x100;
+
+QString Description() {
+    return QStringLiteral("Komplette eMail-Pflege ohne Download");
+}
+
+void makeBold(QWidget* widget) {
+    QFont bold = widget->font();
+    bold.setBold(true);
+    widget->setFont(bold);
+}
+
+} // namespace
+
+InfoForm::InfoForm(ShellOpener& opener, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , opener_(opener) {
+    setObjectName(QStringLiteral("InfoForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(QStringLiteral("Info"));
+    setWindowIcon(Help::ProgramIcon());
+    QFont designFont = font();
+    designFont.setPointSize(8);
+    setFont(designFont);
+    setFixedSize(TwipsToPixels(DesignClientWidth), TwipsToPixels(DesignClientHeight));
+
+    image1_ = new QLabel(this);
+    image1_->setObjectName(QStringLiteral("Image1"));
+    image1_->setGeometry(TwipsRect(90, 60, 1245, 5595));
+    image1_->setPixmap(Help::Picture(QStringLiteral("infocolumn.png")));
+    image1_->setScaledContents(true);
+    // The pointer is a small computer mouse whose cable end points at the spot.
+    image1_->setCursor(QCursor(Help::Picture(QStringLiteral("mousecursor.png")), 16, 1));
+    image1_->setToolTip(QStringLiteral("Klicken Sie hier, um weitere Programme von ") +
+                        OrganisationName() + QStringLiteral(" kennenzulernen."));
+    Help::OnClick(image1_, [this] { Help::OpenHomePage(opener_); });
+
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("Label0"));
+    label_->setGeometry(TwipsRect(1440, 60, 7815, 4425));
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSizeF(9.75);
+    label_->setFont(arial);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setWordWrap(true);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Help::OnClick(label_, [this] { Help::OpenHomePage(opener_); });
+
+    auto* frame1 = new QWidget(this);
+    frame1->setObjectName(QStringLiteral("Frame1"));
+    frame1->setGeometry(TwipsRect(1440, 4560, 7935, 1155));
+
+    auto* line1 = new QFrame(frame1);
+    line1->setObjectName(QStringLiteral("Line1"));
+    line1->setFrameShape(QFrame::HLine);
+    line1->setFrameShadow(QFrame::Sunken);
+    line1->setGeometry(0, 0, frame1->width(), 2);
+
+    QPushButton* updateButton = addLinkButton(1, 150, frame1);
+    addCaption(0, QStringLiteral("Bei Ordovia nach neuerer &Version dieses Tools suchen"), 150,
+               updateButton, frame1);
+    QPushButton* mailButton = addLinkButton(0, 480, frame1);
+    addCaption(
+        2, QStringLiteral("Eine &E-Mail an Ordovia schreiben / Tel.: ") + Help::MakerPhoneText(),
+        480, mailButton, frame1);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), frame1);
+    ok->setObjectName(QStringLiteral("Btn3"));
+    ok->setGeometry(TwipsRect(6660, 570, 1170, 495));
+    makeBold(ok);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] { ButtonClicked(3); });
+
+    QWidget::setTabOrder(updateButton, mailButton);
+    QWidget::setTabOrder(mailButton, ok);
+    updateButton->setFocus();
+}
+
+QPushButton* InfoForm::addLinkButton(int index, int top, QWidget* frame) {
+    auto* button = new QPushButton(QStringLiteral(">>"), frame);
+    button->setObjectName(QStringLiteral("Btn") + QString::number(index));
+    button->setGeometry(TwipsRect(0, top, 600, 255));
+    button->setAutoDefault(false);
+    makeBold(button);
+    connect(button, &QPushButton::clicked, this, [this, index] { ButtonClicked(index); });
+    return button;
+}
+
+// A caption's access key moves the focus to its button, as the next control in the tab order.
+QLabel* InfoForm::addCaption(int index, const QString& caption, int top, QPushButton* buddy,
+                             QWidget* frame) {
+    auto* label = new QLabel(caption, frame);
+    label->setObjectName(QStringLiteral("Label1_") + QString::number(index));
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(TwipsRect(720, top, 5880, 255));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setBuddy(buddy);
+    // The mail caption ends in the telephone number of the build's settings, which may be
+    // long: it may take a second line, down to the foot of the link area, rather than run
+    // under the OK button.
+    if (label->sizeHint().width() > label->width()) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setContentsMargins(0, 1, 0, 0);
+        label->setGeometry(TwipsRect(720, top, 5880, 1155 - top));
+    }
+    return label;
+}
+
+void InfoForm::Load(const QRect& screen) {
+    move(PlacementOn(screen, frameGeometry().size()));
+    setWindowTitle(QStringLiteral("Info über ") + ProgramName());
+    label_->setText(InfoText(BracketedVersion()));
+}
+
+QPoint InfoForm::PlacementOn(const QRect& screen, const QSize& outerSize) {
+    if (screen.width() <= SmallScreenWidth || screen.height() <= SmallScreenHeight)
+        return screen.topLeft();
+    return screen.topLeft() + QPoint((screen.width() - outerSize.width()) / 2,
+                                     (screen.height() - outerSize.height()) / 2);
+}
+
+QString InfoForm::BracketedVersion() {
+    return KVSAMMLUNG2DIVFU::VersionText(BracketedRevisionLetterStyle);
+}
+
+QString InfoForm::BracketedVersion(int major, int minor, int revision) {
+    return KVSAMMLUNG2DIVFU::VersionText(BracketedRevisionLetterStyle, major, minor, revision);
+}
+
+QString InfoForm::InfoText(const QString& bracketedVersion) {
+    const QString description = Description();
+    const QString titleLine =
+        ProgramName() + bracketedVersion + QStringLiteral(" \u2013") +
+        KVSAMMLUNG2DIVFU::ChooseText(QStringLiteral(" "), !description.isEmpty(), QString()) +
+        description;
+    const QString closing =
+        QStringLiteral("Verbesserungsvorschläge sind gerne willkommen. Weitere interessante "
+                       "Tools und Infos finden Sie auf unserer Web-Site unter ") +
+        Help::MakerSiteHost();
+    return titleLine + QStringLiteral("\n\n") + closing;
+}
+
+QString InfoForm::MailLink(const QString& bracketedVersion, const QString& systemVersion) {
+    return QStringLiteral("mailto:") + Help::MakerSupportMail() + QStringLiteral("?subject=") +
+           QStringLiteral("Ihre Software ") + ProgramName() + bracketedVersion +
+           QStringLiteral(" unter Windows ") + systemVersion;
+}
+
+void InfoForm::ButtonClicked(int index) {
+    switch (index) {
+    case 0:
+        Help::ShellOpen(opener_, MailLink(BracketedVersion(), Help::WindowsVersionText()),
+                        Help::ShowDefault);
+        break;
+    case 1:
+        Help::OpenUpdateQuery(opener_);
+        break;
+    case 3:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+namespace Help {
+
+InfoForm* ShowInfoForm(QWidget* owner, ShellOpener& opener) {
+    // A box that was closed is hidden until its deletion comes round: it does not count.
+    InfoForm* form = nullptr;
+    for (InfoForm* child : owner->findChildren<InfoForm*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            form = child;
+    if (!form) {
+        form = new InfoForm(opener, owner);
+        const QScreen* screen =
+            owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+        form->Load(screen ? screen->geometry() : QRect());
+    }
+    form->show();
+    form->raise();
+    form->activateWindow();
+    return form;
+}
+
+} // namespace Help

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <QRect>
+
+class QLabel;
+class QPushButton;
+class ShellOpener;
+
+// The About box: program name, version and description, a pointer to the maker's web site, and
+// links to ask the site for a newer version and to write a mail to the maker. Not modal: the
+// main window and a running session go on while it is open. It deletes itself when closed.
+class InfoForm : public QDialog {
+    Q_OBJECT
+public:
+    InfoForm(ShellOpener& opener, QWidget* parent = nullptr);
+
+    // Places the box on the given screen (pixels) and fills its caption and text.
+    void Load(const QRect& screen);
+
+    // Top left on a screen of at most 640 × 480 pixels, otherwise centred; the window's outer
+    // edges count.
+    static QPoint PlacementOn(const QRect& screen, const QSize& outerSize);
+
+    // " (V3.15)", with the revision's letter from revision 100 on (" (V3.15a)").
+    static QString BracketedVersion();
+    static QString BracketedVersion(int major, int minor, int revision);
+
+    // The main text: the title line, an empty line and the closing sentence with the maker's
+    // host, lines broken by line feeds.
+    static QString InfoText(const QString& bracketedVersion);
+
+    // The mail link to the maker, its subject naming the program's and the system's version; the
+    // subject is left as it is, not encoded.
+    static QString MailLink(const QString& bracketedVersion, const QString& systemVersion);
+
+    // Client size in twips.
+    static constexpr int DesignClientWidth = 9405;
+    static constexpr int DesignClientHeight = 5775;
+
+private:
+    void ButtonClicked(int index);
+    QPushButton* addLinkButton(int index, int top, QWidget* frame);
+    QLabel* addCaption(int index, const QString& caption, int top, QPushButton* buddy,
+                       QWidget* frame);
+
+    ShellOpener& opener_;
+    QLabel* image1_;
+    QLabel* label_;
+};
+
+namespace Help {
+
+// The info button: shows the owner's About box, creating and placing it when none is open,
+// otherwise only bringing it to the front. The box is a child of owner.
+InfoForm* ShowInfoForm(QWidget* owner, ShellOpener& opener);
+
+} // namespace Help

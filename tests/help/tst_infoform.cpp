@@ -1,0 +1,332 @@
+// The About box: its controls, texts, placement on small and large screens, its links, and one
+// box at a time.
+
+#include "help/infoform.h"
+#include "help/makersite.h"
+#include "help/weblinks.h"
+#include "support/fakeshellopener.h"
+#include "util/twips.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QString Host() {
+    return Help::MakerSiteHost();
+}
+
+QString ClosingSentence() {
+    return QStringLiteral("Verbesserungsvorschläge sind gerne willkommen. Weitere interessante "
+                          "Tools und Infos finden Sie auf unserer Web-Site unter ") +
+           Host();
+}
+
+// The next control the Tab key reaches.
+QWidget* NextTabStop(QWidget* widget) {
+    QWidget* next = widget->nextInFocusChain();
+    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+} // namespace
+
+class TestInfoForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlsAtDesignGeometry_data();
+    void controlsAtDesignGeometry();
+    void fixedDialog();
+    void captions();
+    void infoText_data();
+    void infoText();
+    void loadFillsCaptionAndText();
+    void mailLink_data();
+    void mailLink();
+    void placement_data();
+    void placement();
+    void clicks_data();
+    void clicks();
+    void okCloses();
+    void tabOrderAndAccessKeys();
+    void oneBoxAtATime();
+    void reopenedBoxIsPlacedAnew();
+    void notModal();
+};
+
+void TestInfoForm::controlsAtDesignGeometry_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("twips");
+
+    const auto row = [](const char* name, const char* container, int l, int t, int w, int h) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(container)
+                            << QRect(l, t, w, h);
+    };
+    row("Image1", "InfoForm", 90, 60, 1245, 5595);
+    row("Label0", "InfoForm", 1440, 60, 7815, 4425);
+    row("Frame1", "InfoForm", 1440, 4560, 7935, 1155);
+    row("Btn1", "Frame1", 0, 150, 600, 255);
+    row("Btn3", "Frame1", 6660, 570, 1170, 495);
+}
+
+void TestInfoForm::controlsAtDesignGeometry() {
+    QFETCH(QString, name);
+    QFETCH(QString, container);
+    QFETCH(QRect, twips);
+
+    FakeShellOpener opener;
+    InfoForm form(opener);
+    auto* widget = form.findChild<QWidget*>(name);
+    QVERIFY2(widget, qPrintable(name));
+    QCOMPARE(widget->parentWidget()->objectName(), container);
+    QCOMPARE(widget->geometry(),
+             TwipsRect(twips.left(), twips.top(), twips.width(), twips.height()));
+}
+
+void TestInfoForm::fixedDialog() {
+    FakeShellOpener opener;
+    InfoForm form(opener);
+    QCOMPARE(form.size(), QSize(627, 385));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.testAttribute(Qt::WA_DeleteOnClose));
+
+    auto* label = form.findChild<QLabel*>(QStringLiteral("Label0"));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(label->font().pointSizeF(), 9.75);
+    QVERIFY(!form.findChild<QLabel*>(QStringLiteral("Image1"))->pixmap().isNull());
+    QVERIFY(!form.findChild<QLabel*>(QStringLiteral("Image1"))->toolTip().isEmpty());
+}
+
+void TestInfoForm::captions() {
+    FakeShellOpener opener;
+    InfoForm form(opener);
+    const auto text = [&form](const char* name) {
+        return form.findChild<QAbstractButton*>(QLatin1String(name))
+                   ? form.findChild<QAbstractButton*>(QLatin1String(name))->text()
+                   : form.findChild<QLabel*>(QLatin1String(name))->text();
+    };
+    QCOMPARE(text("Btn1"), QStringLiteral(">>"));
+    QCOMPARE(text("Btn0"), QStringLiteral(">>"));
+    QCOMPARE(text("Btn3"), QStringLiteral("OK"));
+    QCOMPARE(text("Label1_0"),
+             QStringLiteral("Bei Ordovia nach neuerer &Version dieses Tools suchen"));
+    QCOMPARE(text("Label1_2"),
+             QStringLiteral("Eine &E-Mail an Ordovia schreiben / Tel.: ") + Help::MakerPhoneText());
+    for (const char* bold : {"Btn1", "Btn0", "Btn3"})
+        QVERIFY2(form.findChild<QPushButton*>(QLatin1String(bold))->font().bold(), bold);
+    // Each caption fits beside its button without running under the OK button.
+    const QRect ok = form.findChild<QPushButton*>(QStringLiteral("Btn3"))->geometry();
+    for (const char* name : {"Label1_0", "Label1_2"}) {
+        auto* caption = form.findChild<QLabel*>(QLatin1String(name));
+        QVERIFY2(caption->geometry().right() < ok.left(), name);
+        QVERIFY2(caption->geometry().bottom() < caption->parentWidget()->height(), name);
+        if (caption->wordWrap())
+            QVERIFY2(caption->heightForWidth(caption->width()) <= caption->height(), name);
+        else
+            QVERIFY2(caption->sizeHint().width() <= caption->width(), name);
+    }
+    const QRect btn0 = form.findChild<QPushButton*>(QStringLiteral("Btn0"))->geometry();
+    const QRect btn1 = form.findChild<QPushButton*>(QStringLiteral("Btn1"))->geometry();
+    QCOMPARE(btn0.size(), btn1.size());
+    QVERIFY(btn0.top() >= btn1.bottom());
+}
+
+void TestInfoForm::infoText_data() {
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<QString>("bracketed");
+
+    QTest::newRow("revision 1") << 1 << QStringLiteral(" (V3.15)");
+    QTest::newRow("revision 99") << 99 << QStringLiteral(" (V3.15)");
+    QTest::newRow("revision 100") << 100 << QStringLiteral(" (V3.15a)");
+    QTest::newRow("revision 251") << 251 << QStringLiteral(" (V3.15c)");
+}
+
+void TestInfoForm::infoText() {
+    QFETCH(int, revision);
+    QFETCH(QString, bracketed);
+    QCOMPARE(InfoForm::BracketedVersion(3, 15, revision), bracketed);
+    QCOMPARE(InfoForm::InfoText(bracketed),
+             QStringLiteral("Boxfeger") + bracketed +
+                 QStringLiteral(" \u2013 Komplette eMail-Pflege ohne Download\n\n") +
+                 ClosingSentence());
+}
+
+void TestInfoForm::loadFillsCaptionAndText() {
+    FakeShellOpener opener;
+    InfoForm form(opener);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Info"));
+    form.Load(QRect(0, 0, 1024, 768));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Info über Boxfeger"));
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("Label0"))->text(),
+             QStringLiteral("Boxfeger (V3.15) – Komplette eMail-Pflege ohne Download\n\n") +
+                 ClosingSentence());
+}
+
+void TestInfoForm::mailLink_data() {
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<QString>("subject");
+
+    QTest::newRow("revision 1") << 1
+                                << QStringLiteral(
+                                       "Ihre Software Boxfeger (V3.15) unter Windows 5.1.2600");
+    QTest::newRow("revision 100") << 100
+                                  << QStringLiteral(
+                                         "Ihre Software Boxfeger (V3.15a) unter Windows 5.1.2600");
+}
+
+// The subject goes out as it is: blanks and parentheses unencoded, capitals kept.
+void TestInfoForm::mailLink() {
+    QFETCH(int, revision);
+    QFETCH(QString, subject);
+    QCOMPARE(
+        InfoForm::MailLink(InfoForm::BracketedVersion(3, 15, revision), QStringLiteral("5.1.2600")),
+        QStringLiteral("mailto:") + Help::MakerSupportMail() + QStringLiteral("?subject=") +
+            subject);
+}
+
+void TestInfoForm::placement_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("position");
+
+    QTest::newRow("640x480") << QRect(0, 0, 640, 480) << QPoint(0, 0);
+    QTest::newRow("800x480") << QRect(0, 0, 800, 480) << QPoint(0, 0);
+    QTest::newRow("640x600") << QRect(0, 0, 640, 600) << QPoint(0, 0);
+    QTest::newRow("800x600") << QRect(0, 0, 800, 600) << QPoint(86, 107);
+    QTest::newRow("641x481") << QRect(0, 0, 641, 481) << QPoint(7, 48);
+    QTest::newRow("second screen, small") << QRect(1920, 0, 640, 480) << QPoint(1920, 0);
+    QTest::newRow("second screen") << QRect(1920, 100, 1024, 768) << QPoint(1920 + 198, 100 + 191);
+}
+
+void TestInfoForm::placement() {
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, position);
+    FakeShellOpener opener;
+    InfoForm form(opener);
+    form.Load(screen);
+    QCOMPARE(form.pos(), position);
+    QCOMPARE(InfoForm::PlacementOn(screen, QSize(627, 385)), position);
+}
+
+void TestInfoForm::clicks_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("target"); // empty: nothing is opened
+    QTest::addColumn<int>("showMode");
+
+    QTest::newRow("picture") << QStringLiteral("Image1") << Help::MakerSiteAddress() << 3;
+    QTest::newRow("text") << QStringLiteral("Label0") << Help::MakerSiteAddress() << 3;
+    QTest::newRow("update caption") << QStringLiteral("Label1_0") << QString() << 0;
+    QTest::newRow("mail caption") << QStringLiteral("Label1_2") << QString() << 0;
+    QTest::newRow("update button")
+        << QStringLiteral("Btn1")
+        << Help::MakerSiteAddress().toLower() +
+               QStringLiteral("/?find_update&app=boxfeger&ver=3.15.1&win=") +
+               Help::WindowsVersionText()
+        << 3;
+    QTest::newRow("mail button") << QStringLiteral("Btn0")
+                                 << QStringLiteral("mailto:") + Help::MakerSupportMail() +
+                                        QStringLiteral("?subject=Ihre Software Boxfeger (V3.15) "
+                                                       "unter Windows ") +
+                                        Help::WindowsVersionText()
+                                 << 1;
+}
+
+void TestInfoForm::clicks() {
+    QFETCH(QString, control);
+    QFETCH(QString, target);
+    QFETCH(int, showMode);
+
+    FakeShellOpener opener;
+    InfoForm form(opener);
+    form.Load(QRect(0, 0, 1024, 768));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* widget = form.findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    if (target.isEmpty())
+        QVERIFY(opener.opened.isEmpty());
+    else
+        QCOMPARE(opener.opened, QList<FakeShellOpener::Opened>({{target, showMode}}));
+    QVERIFY(form.isVisible());
+}
+
+void TestInfoForm::okCloses() {
+    FakeShellOpener opener;
+    QPointer<InfoForm> form = new InfoForm(opener);
+    form->Load(QRect(0, 0, 1024, 768));
+    form->show();
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Btn3")), Qt::LeftButton);
+    QVERIFY(!form || !form->isVisible());
+    QTRY_VERIFY(!form);
+    QVERIFY(opener.opened.isEmpty());
+}
+
+void TestInfoForm::tabOrderAndAccessKeys() {
+    FakeShellOpener opener;
+    InfoForm form(opener);
+    auto* update = form.findChild<QPushButton*>(QStringLiteral("Btn1"));
+    auto* mail = form.findChild<QPushButton*>(QStringLiteral("Btn0"));
+    auto* ok = form.findChild<QPushButton*>(QStringLiteral("Btn3"));
+    QCOMPARE(NextTabStop(update), mail);
+    QCOMPARE(NextTabStop(mail), ok);
+    QCOMPARE(NextTabStop(ok), update);
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("Label1_0"))->buddy(), update);
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("Label1_2"))->buddy(), mail);
+    QVERIFY(ok->isDefault());
+}
+
+void TestInfoForm::oneBoxAtATime() {
+    FakeShellOpener opener;
+    QWidget owner;
+    owner.show();
+    InfoForm* first = Help::ShowInfoForm(&owner, opener);
+    InfoForm* second = Help::ShowInfoForm(&owner, opener);
+    QCOMPARE(second, first);
+    QCOMPARE(owner.findChildren<InfoForm*>().size(), 1);
+    QVERIFY(first->isVisible());
+    QCOMPARE(first->windowTitle(), QStringLiteral("Info über Boxfeger"));
+}
+
+// A box closed by OK is gone; the next press opens and places a new one, even before the old
+// one's deletion has come round.
+void TestInfoForm::reopenedBoxIsPlacedAnew() {
+    FakeShellOpener opener;
+    QWidget owner;
+    owner.show();
+    QPointer<InfoForm> first = Help::ShowInfoForm(&owner, opener);
+    const QPoint placed = first->pos();
+    first->move(placed + QPoint(40, 30));
+    QTest::mouseClick(first->findChild<QPushButton*>(QStringLiteral("Btn3")), Qt::LeftButton);
+    QPointer<InfoForm> second = Help::ShowInfoForm(&owner, opener);
+    QVERIFY(second != first);
+    QVERIFY(second->isVisible());
+    QCOMPARE(second->pos(), placed);
+    QTRY_VERIFY(!first);
+    QCOMPARE(owner.findChildren<InfoForm*>().size(), 1);
+}
+
+void TestInfoForm::notModal() {
+    FakeShellOpener opener;
+    QWidget owner;
+    auto* button = new QPushButton(QStringLiteral("x"), &owner);
+    owner.show();
+    InfoForm* form = Help::ShowInfoForm(&owner, opener);
+    QVERIFY(!form->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    bool clicked = false;
+    connect(button, &QPushButton::clicked, this, [&clicked] { clicked = true; });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(clicked);
+}
+
+QTEST_MAIN(TestInfoForm)
+#include "tst_infoform.moc"
