@@ -2,6 +2,7 @@
 
 #include "connection/internetconnection.h"
 #include "list/messagelist.h"
+#include "session/commandtext.h"
 #include "session/protocollog.h"
 #include "session/replytext.h"
 #include "session/sessionwindow.h"
@@ -19,7 +20,9 @@ Session::Session(Pop3Socket& socket, SessionWindow& window, MessageList& list, P
     , prompts_(prompts)
     , internet_(internet)
     , timeout_(pop_, window, [this](const QString& message) { AbortSession(message); })
-    , steps_(*this, pop_, list, log, window) {
+    , steps_(*this, pop_, list, log, window)
+    , certificates_(socket, pop_, prompts, log, timeout_,
+                    [this](const QString& message) { AbortSession(message); }) {
     connect(&socket_, &Pop3Socket::dataArrived, this, &Session::onDataArrived);
     connect(&socket_, &Pop3Socket::connectFailed, this, &Session::onConnectFailed);
     connect(&socket_, &Pop3Socket::connectionLost, this, &Session::onConnectionLost);
@@ -79,6 +82,11 @@ void Session::ShowStatus(const QString& text) {
 }
 
 void Session::SendCommand(const QString& command) {
+    // A command with a line break inside would send more than the log shows.
+    if (!CommandText::IsSingleLine(command)) {
+        AbortSession(CommandText::RefusedText());
+        return;
+    }
     const QString head =
         QStringLiteral("--> SEND(") + QString::number(pop_.Step) + QStringLiteral("): ");
     if (command.left(4).compare(QLatin1String("pass"), Qt::CaseInsensitive) == 0)
@@ -87,7 +95,7 @@ void Session::SendCommand(const QString& command) {
         log_.AppendLog(head + command, ProtocolLog::red());
     timeout_.StartReplyTimer();
     steps_.ForgetPartialLine();
-    socket_.send(command);
+    socket_.send(CommandText::WireText(command));
 }
 
 void Session::SendNoop() {
@@ -181,6 +189,11 @@ QString Session::ConnectFailureText(const QString& host, int port, Pop3Socket::C
         break;
     case Pop3Socket::ConnectError::Unreachable:
         reason = QStringLiteral("Der Server ist über das Netzwerk nicht erreichbar.");
+        break;
+    case Pop3Socket::ConnectError::TlsHandshake:
+        reason = QStringLiteral("Die verschlüsselte Verbindung (TLS) kam nicht zustande: Der "
+                                "Server spricht auf diesem Port kein TLS oder nur eine veraltete "
+                                "Version davon.");
         break;
     case Pop3Socket::ConnectError::Other:
         reason = QStringLiteral("Die Verbindung konnte nicht aufgebaut werden.");

@@ -2,6 +2,7 @@
 
 #include "session/session.h"
 #include "settings/account.h"
+#include "settings/accountinput.h"
 #include "settings/formplacement.h"
 #include "util/programname.h"
 #include "util/prompts.h"
@@ -120,6 +121,13 @@ void LoginForm::keyPressEvent(QKeyEvent* event) {
 void LoginForm::ButtonClicked(int index) {
     switch (index) {
     case 0:
+        // Values loaded from the store or the keyring pass here too before they are used.
+        if (const QString problem = AccountInput::Problem(
+                serverNameTB_->text(), postfachNameTB_->text(), passwortTB_->text());
+            !problem.isEmpty()) {
+            prompts_.show(Prompts::Icon::Error, problem, Prompts::Buttons::Ok);
+            break;
+        }
         SaveAccount({serverNameTB_->text(), postfachNameTB_->text(), passwortTB_->text()},
                     session_.Record(), passwords_);
         accept();

@@ -18,6 +18,10 @@ void FakeSocket::send(const QString& text) {
     sent << text;
 }
 
+void FakeSocket::acceptCertificate() {
+    calls << QStringLiteral("accept certificate");
+}
+
 QString FakeSocket::takeReceived() {
     const QString data = pending_;
     pending_.clear();

@@ -15,16 +15,24 @@ public:
     void connectToHost(const QString& host, int port) override;
     void send(const QString& text) override;
     QString takeReceived() override;
+    void acceptCertificate() override;
 
     // The server sends data; dataArrived() is raised at once.
     void inject(const QString& data);
     void failConnect(ConnectError error) { emit connectFailed(error); }
     void dropConnection() { emit connectionLost(); }
+    // A TLS server's certificate could not be verified; the socket waits for a decision.
+    void presentCertificate(const CertificateProblem& problem) {
+        emit certificateUnverified(problem);
+    }
+    void finishHandshake(const QString& protocol, const QString& subject, const QString& issuer) {
+        emit encrypted(protocol, subject, issuer);
+    }
 
     // Everything sent, one entry per send() call, and its concatenation.
     QStringList sent;
     QString sentText() const { return sent.join(QString()); }
-    // Every call in order: "close", "connect host:port", "send <text>".
+    // Every call in order: "close", "connect host:port", "send <text>", "accept certificate".
     QStringList calls;
     QString host;
     int port = 0;
