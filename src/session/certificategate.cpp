@@ -30,9 +30,9 @@ void CertificateGate::onCertificateUnverified(const Pop3Socket::CertificateProbl
     }
     // The user may take as long as needed: the server's silence meanwhile is no time-out.
     timeout_.StopReplyTimer();
-    const Prompts::Answer answer = prompts_.show(Prompts::Icon::Question,
-                                                 QuestionText(host, port, problem),
-                                                 Prompts::Buttons::YesNoDefaultNo);
+    const Prompts::Answer answer =
+        prompts_.show(Prompts::Icon::Question, QuestionText(host, port, problem),
+                      Prompts::Buttons::YesNoDefaultNo);
     if (answer != Prompts::Answer::Yes) {
         abort_(RefusalText(host, port, problem));
         return;

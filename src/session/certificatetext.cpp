@@ -53,8 +53,8 @@ QString reason(const QSslError& error, const QString& host) {
         return QStringLiteral("Der Aussteller des Zertifikats ist keine bekannte "
                               "Zertifizierungsstelle.");
     case QSslError::CertificateExpired:
-        return QStringLiteral("Das Zertifikat ist seit dem ") + date(error.certificate().expiryDate()) +
-               QStringLiteral(" abgelaufen.");
+        return QStringLiteral("Das Zertifikat ist seit dem ") +
+               date(error.certificate().expiryDate()) + QStringLiteral(" abgelaufen.");
     case QSslError::CertificateNotYetValid:
         return QStringLiteral("Das Zertifikat gilt erst ab dem ") +
                date(error.certificate().effectiveDate()) + QStringLiteral(".");
@@ -77,8 +77,7 @@ QString reason(const QSslError& error, const QString& host) {
 } // namespace
 
 QString Fingerprint(const QSslCertificate& certificate) {
-    return QString::fromLatin1(
-        certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
 }
 
 QString Subject(const QSslCertificate& certificate) {

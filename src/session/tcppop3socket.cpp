@@ -42,6 +42,13 @@ void TcpPop3Socket::connectToHost(const QString& host, int port) {
         reportConnectFailure(ConnectError::NoHost);
         return;
     }
+    // A name with a line break or NUL is no host name; it is not even looked up.
+    for (const QChar c : host_) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0)) {
+            reportConnectFailure(ConnectError::HostNotFound);
+            return;
+        }
+    }
     if (port < 1 || port > 65535) {
         reportConnectFailure(ConnectError::Other);
         return;

@@ -9,8 +9,8 @@ namespace CertificateTrust {
 QString Key(const QString& server, int port) {
     // Encoded, so that no server name can reach into another key or group of the store.
     return QStringLiteral("CERT_") +
-           QString::fromLatin1(QUrl::toPercentEncoding(server.toLower(), "-.")) +
-           QLatin1Char(':') + QString::number(port);
+           QString::fromLatin1(QUrl::toPercentEncoding(server.toLower(), "-.")) + QLatin1Char(':') +
+           QString::number(port);
 }
 
 QString KeptFingerprint(const QString& server, int port) {

@@ -28,9 +28,8 @@ constexpr qint64 AtOnceMs = 5000;
 
 // The fingerprint as the user is to see it, worked out here from the certificate file.
 QString Fingerprint(const QSslCertificate& certificate) {
-    const QByteArray hex = QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256)
-                               .toHex()
-                               .toUpper();
+    const QByteArray hex =
+        QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256).toHex().toUpper();
     QStringList pairs;
     for (qsizetype i = 0; i < hex.size(); i += 2)
         pairs << QString::fromLatin1(hex.mid(i, 2));
@@ -80,9 +79,8 @@ void TestTlsSession::initTestCase() {
     QVERIFY(!certs_.certificate(QStringLiteral("ca")).isNull());
 }
 
-std::unique_ptr<DovecotSessionRig> TestTlsSession::rig(const QString& user,
-                                                      const QString& password, int port,
-                                                      int extraTlsPort) {
+std::unique_ptr<DovecotSessionRig> TestTlsSession::rig(const QString& user, const QString& password,
+                                                       int port, int extraTlsPort) {
     auto r = std::make_unique<DovecotSessionRig>(dovecot_, user, password);
     r->session.Record().ServerPort = port;
     r->socket.setFactory(std::make_shared<LoopbackTlsFactory>(
@@ -99,7 +97,8 @@ std::unique_ptr<TlsRelay> TestTlsSession::relay(const QString& certificate) {
 void TestTlsSession::verifiedLogOnListsPreviewsAndDeletes() {
     MaildirWriter maildir = dovecot_.mailbox();
     for (const char* id : {"eins", "zwei", "drei"})
-        QVERIFY(!maildir.add(MaildirWriter::sampleMessage(id, QByteArray("Betreff ") + id)).isEmpty());
+        QVERIFY(
+            !maildir.add(MaildirWriter::sampleMessage(id, QByteArray("Betreff ") + id)).isEmpty());
 
     auto r = rig(User, Password, dovecot_.tlsPort());
     QVERIFY2(r->logOn() && r->resting(), qPrintable(r->logged + r->prompts.lastText()));
@@ -145,9 +144,10 @@ void TestTlsSession::refusedCertificateEndsAtOnceWithNothingSent_data() {
     QTest::newRow("unknown CA")
         << "unknownca"
         << "Der Aussteller des Zertifikats ist keine bekannte Zertifizierungsstelle.";
-    QTest::newRow("expired") << "expired" << "Das Zertifikat ist seit dem 01.02.2020 abgelaufen.";
-    QTest::newRow("other host name")
-        << "otherhost" << "Das Zertifikat gilt nicht für den Server \"127.0.0.1\".";
+    QTest::newRow("expired") << "expired"
+                             << "Das Zertifikat ist seit dem 01.02.2020 abgelaufen.";
+    QTest::newRow("other host name") << "otherhost"
+                                     << "Das Zertifikat gilt nicht für den Server \"127.0.0.1\".";
 }
 
 void TestTlsSession::refusedCertificateEndsAtOnceWithNothingSent() {
