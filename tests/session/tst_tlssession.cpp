@@ -200,6 +200,8 @@ void TestTlsSession::refusedCertificateEndsAtOnceWithNothingSent() {
     QCOMPARE(front->received(), QByteArray());
     QCOMPARE(r->socket.sent, QStringList());
     QVERIFY(!r->logged.contains(QStringLiteral("SEND")));
+    // The greeting that the server sent after the handshake was never taken.
+    QVERIFY(!r->logged.contains(QStringLiteral("RECEIVED")));
     QVERIFY(!r->logged.contains(QStringLiteral("Verschlüsselte Verbindung")));
     QCOMPARE(CertificateTrust::KeptFingerprint(QStringLiteral("127.0.0.1"), front->port()),
              QString());
