@@ -7,7 +7,7 @@ packages=(
   build-essential cmake clang-format
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   qtkeychain-qt6-dev
-  dovecot-core dovecot-pop3d
+  dovecot-core dovecot-pop3d openssl
   gnome-keyring dbus-x11 libsecret-tools
   dbus-daemon python3-dbusmock
   xvfb xauth desktop-file-utils appstream

@@ -4,6 +4,7 @@
 #include "list/liststillloading.h"
 #include "list/messagelist.h"
 #include "list/messagelistsorter.h"
+#include "session/commandtext.h"
 #include "session/protocollog.h"
 #include "session/replytext.h"
 #include "session/steps.h"
@@ -21,7 +22,9 @@ Session::Session(Pop3Socket& socket, MessageList& list, ProtocolLog& log, Prompt
     , timeout_(
           pop_, [this](const QString& message) { AbortSession(message); }, [this] { publish(); })
     , steps_(*this, pop_, list, log)
-    , sorter_(std::make_unique<MessageListSorter>(list)) {
+    , sorter_(std::make_unique<MessageListSorter>(list))
+    , certificates_(socket, pop_, prompts, log, timeout_,
+                    [this](const QString& message) { AbortSession(message); }) {
     display_.caption = ProgramName();
     connect(&socket_, &Pop3Socket::dataArrived, this, &Session::onDataArrived);
     connect(&socket_, &Pop3Socket::connectFailed, this, &Session::onConnectFailed);
@@ -110,6 +113,11 @@ void Session::ShowStatus(const QString& text) {
 }
 
 void Session::SendCommand(const QString& command) {
+    // A command with a line break inside would send more than the log shows.
+    if (!CommandText::IsSingleLine(command)) {
+        AbortSession(CommandText::RefusedText());
+        return;
+    }
     const QString head =
         QStringLiteral("--> SEND(") + QString::number(pop_.Step) + QStringLiteral("): ");
     if (command.left(4).compare(QLatin1String("pass"), Qt::CaseInsensitive) == 0)
@@ -118,7 +126,7 @@ void Session::SendCommand(const QString& command) {
         log_.AppendLog(head + command, ProtocolLog::red());
     timeout_.StartReplyTimer();
     steps_.BeginCommand();
-    if (!socket_.send(command))
+    if (!socket_.send(CommandText::WireText(command)))
         AbortSession(QStringLiteral("Der Befehl konnte nicht gesendet werden: Die Verbindung zum "
                                     "POP3-Server besteht nicht mehr."));
 }
@@ -265,6 +273,11 @@ QString Session::ConnectFailureText(const QString& host, int port, Pop3Socket::C
         break;
     case Pop3Socket::ConnectError::Unreachable:
         reason = QStringLiteral("Der Server ist über das Netzwerk nicht erreichbar.");
+        break;
+    case Pop3Socket::ConnectError::TlsHandshake:
+        reason = QStringLiteral("Die verschlüsselte Verbindung (TLS) kam nicht zustande: Der "
+                                "Server spricht auf diesem Port kein TLS oder nur eine veraltete "
+                                "Version davon.");
         break;
     case Pop3Socket::ConnectError::Other:
         reason = QStringLiteral("Die Verbindung konnte nicht aufgebaut werden.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/certificategate.h"
 #include "session/pop3socket.h"
 #include "session/popsession.h"
 #include "session/replytimeout.h"
@@ -115,6 +116,7 @@ private:
     ReplyTimeout timeout_;
     StepMachine steps_;
     std::unique_ptr<MessageListSorter> sorter_;
+    CertificateGate certificates_;
     bool awaitingConnection_ = false; // a connect was started and no data has arrived since
     bool connectionOpen_ = false;
 };

@@ -1,54 +1,154 @@
 #include "session/tcppop3socket.h"
 
-#include <QTcpSocket>
+#include "session/certificatetext.h"
+#include "session/pop3socketfactory.h"
+
+#include <QSslSocket>
 #include <QTimer>
 
 TcpPop3Socket::TcpPop3Socket(QObject* parent)
     : Pop3Socket(parent)
-    , socket_(new QTcpSocket(this)) {
-    connect(socket_, &QTcpSocket::readyRead, this, &Pop3Socket::dataArrived);
-    connect(socket_, &QTcpSocket::connected, this, [this] {
-        attempting_ = false;
-        established_ = true;
-    });
-    connect(socket_, &QTcpSocket::errorOccurred, this, &TcpPop3Socket::onError);
-    connect(socket_, &QTcpSocket::disconnected, this, [this] {
-        if (established_) {
-            established_ = false;
-            emit connectionLost();
-        }
-    });
+    , factory_(std::make_shared<Pop3SocketFactory>()) {}
+
+TcpPop3Socket::~TcpPop3Socket() {
+    close();
+}
+
+void TcpPop3Socket::setFactory(std::shared_ptr<const Pop3SocketFactory> factory) {
+    factory_ = factory ? std::move(factory) : std::make_shared<Pop3SocketFactory>();
 }
 
 void TcpPop3Socket::close() {
     ++attempt_;
     attempting_ = false;
     established_ = false;
-    socket_->abort();
+    certificatePending_ = false;
+    certificateErrors_.clear();
+    if (!socket_)
+        return;
+    // The old transport may be in the middle of emitting a signal: it goes from the event loop.
+    QTcpSocket* old = socket_;
+    socket_ = nullptr;
+    old->disconnect(this);
+    old->abort();
+    old->deleteLater();
 }
 
 void TcpPop3Socket::connectToHost(const QString& host, int port) {
     close();
     attempting_ = true;
-    const QString name = host.trimmed();
-    if (name.isEmpty()) {
+    host_ = host.trimmed();
+    if (host_.isEmpty()) {
         reportConnectFailure(ConnectError::NoHost);
         return;
+    }
+    // A name with a line break or NUL is no host name; it is not even looked up.
+    for (const QChar c : host_) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0)) {
+            reportConnectFailure(ConnectError::HostNotFound);
+            return;
+        }
     }
     if (port < 1 || port > 65535) {
         reportConnectFailure(ConnectError::Other);
         return;
     }
-    socket_->connectToHost(name, static_cast<quint16>(port));
+    attach(factory_->Create(port, this));
+    if (QSslSocket* ssl = tls()) {
+        // The host name the user typed is the one the certificate must name.
+        ssl->setPeerVerifyName(host_);
+        ssl->connectToHostEncrypted(host_, static_cast<quint16>(port));
+    } else {
+        socket_->connectToHost(host_, static_cast<quint16>(port));
+    }
+}
+
+void TcpPop3Socket::attach(QTcpSocket* transport) {
+    socket_ = transport;
+    connect(socket_, &QTcpSocket::readyRead, this, &Pop3Socket::dataArrived);
+    connect(socket_, &QTcpSocket::errorOccurred, this, &TcpPop3Socket::onError);
+    connect(socket_, &QTcpSocket::disconnected, this, [this] {
+        if (established_) {
+            established_ = false;
+            emit connectionLost();
+        } else if (attempting_ && tls()) {
+            // The server hung up during the handshake.
+            reportConnectFailure(ConnectError::TlsHandshake);
+        }
+    });
+    if (QSslSocket* ssl = tls()) {
+        // A certificate the user has to decide on must not end the handshake, nor let it go
+        // on, before the decision: the socket waits until acceptCertificate() resumes it.
+        ssl->setPauseMode(QAbstractSocket::PauseOnSslErrors);
+        connect(ssl, &QSslSocket::encrypted, this, &TcpPop3Socket::onEncrypted);
+        connect(ssl, &QSslSocket::sslErrors, this, &TcpPop3Socket::onSslErrors);
+    } else {
+        connect(socket_, &QTcpSocket::connected, this, &TcpPop3Socket::onConnected);
+    }
+}
+
+QSslSocket* TcpPop3Socket::tls() const {
+    return qobject_cast<QSslSocket*>(socket_);
+}
+
+bool TcpPop3Socket::isEncrypted() const {
+    const QSslSocket* ssl = tls();
+    return ssl && ssl->isEncrypted();
+}
+
+void TcpPop3Socket::onConnected() {
+    attempting_ = false;
+    established_ = true;
+}
+
+void TcpPop3Socket::onEncrypted() {
+    attempting_ = false;
+    established_ = true;
+    const QSslSocket* ssl = tls();
+    const QSslCertificate certificate = ssl->peerCertificate();
+    emit encrypted(CertificateText::ProtocolName(ssl->sessionProtocol()),
+                   CertificateText::Subject(certificate), CertificateText::Issuer(certificate));
+}
+
+void TcpPop3Socket::onSslErrors(const QList<QSslError>& errors) {
+    if (!attempting_ || certificatePending_)
+        return;
+    certificatePending_ = true;
+    certificateErrors_ = errors;
+    const QSslCertificate certificate = tls()->peerCertificate();
+    const CertificateProblem problem{CertificateText::Reasons(errors, host_),
+                                     CertificateText::Fingerprint(certificate),
+                                     CertificateText::Subject(certificate)};
+    // Reported once this slot has returned and the socket has paused: the question that
+    // follows runs an event loop of its own, which must not re-enter the handshake.
+    const quint64 attempt = attempt_;
+    QTimer::singleShot(0, this, [this, attempt, problem] {
+        if (attempt == attempt_ && certificatePending_)
+            emit certificateUnverified(problem);
+    });
+}
+
+void TcpPop3Socket::acceptCertificate() {
+    QSslSocket* ssl = tls();
+    if (!ssl || !certificatePending_)
+        return;
+    certificatePending_ = false;
+    // Exactly the errors reported for this certificate are accepted, no others.
+    ssl->ignoreSslErrors(certificateErrors_);
+    ssl->resume();
 }
 
 bool TcpPop3Socket::send(const QString& text) {
-    if (socket_->state() != QAbstractSocket::ConnectedState)
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+        return false;
+    if (tls() && !tls()->isEncrypted())
         return false;
     return socket_->write(text.toLatin1()) >= 0;
 }
 
 QString TcpPop3Socket::takeReceived() {
+    if (!socket_)
+        return {};
     return QString::fromLatin1(socket_->readAll());
 }
 
@@ -79,7 +179,9 @@ void TcpPop3Socket::onError() {
         attempting_ = false;
         break;
     default:
-        reportConnectFailure(ConnectError::Other);
+        // Past the TCP connect, a TLS attempt can only fail in its handshake: a server that
+        // speaks no TLS on the port, or only an outdated version of it.
+        reportConnectFailure(tls() ? ConnectError::TlsHandshake : ConnectError::Other);
         break;
     }
 }

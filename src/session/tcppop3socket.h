@@ -2,25 +2,56 @@
 
 #include "session/pop3socket.h"
 
+#include <QList>
+#include <QSslError>
+
+#include <memory>
+
+class Pop3SocketFactory;
+class QSslSocket;
 class QTcpSocket;
 
-// Pop3Socket on a QTcpSocket.
+// Pop3Socket on a QTcpSocket, or on a QSslSocket where the socket factory says TLS. Each
+// attempt gets a fresh transport from the factory.
+//
+// TLS: the server's certificate is verified against the factory's CA certificates and the host
+// name given to connectToHost(). A certificate that cannot be verified pauses the handshake
+// (nothing is sent) and is reported by certificateUnverified(); only acceptCertificate() lets
+// it go on. Any other failure of the handshake is a connect failure (TlsHandshake). There is no
+// fall-back to plain text.
 class TcpPop3Socket : public Pop3Socket {
     Q_OBJECT
 public:
     explicit TcpPop3Socket(QObject* parent = nullptr);
+    ~TcpPop3Socket() override;
+
+    // Takes effect from the next connectToHost().
+    void setFactory(std::shared_ptr<const Pop3SocketFactory> factory);
 
     void close() override;
     void connectToHost(const QString& host, int port) override;
     bool send(const QString& text) override;
     QString takeReceived() override;
+    void acceptCertificate() override;
+
+    // True while the current connection is encrypted.
+    bool isEncrypted() const;
 
 private:
+    void attach(QTcpSocket* transport);
+    void onConnected();
+    void onEncrypted();
+    void onSslErrors(const QList<QSslError>& errors);
     void onError();
     void reportConnectFailure(ConnectError error);
+    QSslSocket* tls() const;
 
-    QTcpSocket* socket_;
+    std::shared_ptr<const Pop3SocketFactory> factory_;
+    QTcpSocket* socket_ = nullptr;
+    QString host_;
     bool established_ = false;
     bool attempting_ = false;
-    quint64 attempt_ = 0; // tells a queued failure report of an old attempt from the current one
+    bool certificatePending_ = false; // the handshake waits for acceptCertificate()
+    QList<QSslError> certificateErrors_;
+    quint64 attempt_ = 0; // tells a queued report of an old attempt from the current one
 };

@@ -1,5 +1,6 @@
 #include "settings/loginform.h"
 
+#include "settings/accountinput.h"
 #include "settings/formplacement.h"
 #include "settings/passwordkeeper.h"
 #include "util/programname.h"
@@ -124,6 +125,13 @@ void LoginForm::keyPressEvent(QKeyEvent* event) {
 void LoginForm::ButtonClicked(int index) {
     switch (index) {
     case 0:
+        // Values loaded from the store or the keyring pass here too before they are used.
+        if (const QString problem = AccountInput::Problem(
+                serverNameTB_->text(), postfachNameTB_->text(), passwortTB_->text());
+            !problem.isEmpty()) {
+            prompts_.show(Prompts::Icon::Error, problem, Prompts::Buttons::Ok);
+            break;
+        }
         account_ =
             SaveAccount({serverNameTB_->text(), postfachNameTB_->text(), passwortTB_->text()});
         passwords_.Remember(

@@ -38,6 +38,10 @@ Prompts::Answer MessageBoxPrompts::show(Icon icon, const QString& text, Buttons 
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         break;
+    case Buttons::YesNoDefaultNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Yes:
@@ -48,8 +52,8 @@ Prompts::Answer MessageBoxPrompts::show(Icon icon, const QString& text, Buttons 
         return Answer::Cancel;
     default:
         // The close box acts as the box's escape button: No, Cancel or OK.
-        return buttons == Buttons::YesNo      ? Answer::No
-               : buttons == Buttons::OkCancel ? Answer::Cancel
-                                              : Answer::Ok;
+        if (buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo)
+            return Answer::No;
+        return buttons == Buttons::OkCancel ? Answer::Cancel : Answer::Ok;
     }
 }

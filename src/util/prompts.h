@@ -7,7 +7,9 @@
 class Prompts {
 public:
     enum class Icon { Information, Question, Error };
-    enum class Buttons { Ok, OkCancel, YesNo };
+    // YesNo has "Ja" as its default button, YesNoDefaultNo "Nein" (for a question whose "Ja"
+    // must be a deliberate choice).
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoDefaultNo };
     enum class Answer { Ok, Cancel, Yes, No };
 
     virtual ~Prompts() = default;

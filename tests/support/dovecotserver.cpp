@@ -1,23 +1,10 @@
 #include "support/dovecotserver.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 
 namespace {
-
-// The script sits in the source tree; BOXFEGER_DOVECOT_FIXTURE names another one.
-QString fixtureScript() {
-    const QString configured = qEnvironmentVariable("BOXFEGER_DOVECOT_FIXTURE");
-    if (!configured.isEmpty())
-        return configured;
-    return QFileInfo(QStringLiteral(__FILE__))
-        .dir()
-        .absoluteFilePath(QStringLiteral("../../scripts/dovecot-fixture.sh"));
-}
 
 constexpr int FixtureTimeoutMs = 20000;
 
@@ -29,7 +16,7 @@ DovecotServer::~DovecotServer() {
     stop();
 }
 
-bool DovecotServer::start() {
+bool DovecotServer::start(Listeners listeners) {
     stop();
     QElapsedTimer clock;
     clock.start();
@@ -42,6 +29,11 @@ bool DovecotServer::start() {
         return false;
     }
     QString output;
+    if (listeners == Listeners::PlainAndTls && !runFixture(QStringLiteral("certs"), &output)) {
+        error_ = QStringLiteral("the Dovecot fixture made no certificates: ") + output;
+        dir_.reset();
+        return false;
+    }
     if (!runFixture(QStringLiteral("start"), &output)) {
         error_ = QStringLiteral("the Dovecot fixture did not start: ") + output + log();
         runFixture(QStringLiteral("stop"), nullptr);
@@ -59,6 +51,16 @@ bool DovecotServer::start() {
         dir_.reset();
         return false;
     }
+    if (listeners == Listeners::PlainAndTls) {
+        QFile tlsPortFile(dir_->filePath(QStringLiteral("tlsport")));
+        if (tlsPortFile.open(QIODevice::ReadOnly))
+            tlsPort_ = static_cast<quint16>(tlsPortFile.readAll().trimmed().toUShort(&ok));
+        if (!ok || tlsPort_ == 0) {
+            error_ = QStringLiteral("the Dovecot fixture wrote no TLS port");
+            stop();
+            return false;
+        }
+    }
     startMs_ = clock.elapsed();
     return true;
 }
@@ -70,7 +72,12 @@ void DovecotServer::stop() {
     if (!runFixture(QStringLiteral("stop"), &output))
         qWarning("DovecotServer: %s", qPrintable(output));
     port_ = 0;
+    tlsPort_ = 0;
     dir_.reset();
+}
+
+TestCertificates DovecotServer::certificates() const {
+    return TestCertificates(dir_ ? dir_->path() : QString());
 }
 
 QString DovecotServer::maildir(const QString& user) const {
@@ -104,21 +111,9 @@ QString DovecotServer::log() const {
 }
 
 bool DovecotServer::runFixture(const QString& command, QString* output) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList arguments{fixtureScript(), command, dir_->path()};
+    QStringList arguments{command, dir_->path()};
     // A test that crashes must not leave its server behind.
     if (command == QLatin1String("start"))
         arguments.append(QString::number(QCoreApplication::applicationPid()));
-    process.start(QStringLiteral("bash"), arguments);
-    const bool done = process.waitForFinished(FixtureTimeoutMs);
-    if (!done) {
-        process.kill();
-        process.waitForFinished();
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
-    if (!done && output)
-        output->prepend(QStringLiteral("no answer within %1 s; ").arg(FixtureTimeoutMs / 1000));
-    return done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return TestCertificates::runFixture(arguments, output, FixtureTimeoutMs);
 }

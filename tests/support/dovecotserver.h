@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/maildirwriter.h"
+#include "support/testcertificates.h"
 
 #include <QByteArrayList>
 #include <QString>
@@ -25,18 +26,27 @@ public:
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
 
+    enum class Listeners { Plain, PlainAndTls };
+
     // Starts the server and returns once it greets (within a bounded wait); false with
-    // errorString() on failure.
-    bool start();
+    // errorString() on failure. With PlainAndTls it also serves POP3 over TLS on tlsPort(),
+    // with the certificate "server" of certificates().
+    bool start(Listeners listeners = Listeners::Plain);
     void stop();
     bool isRunning() const { return port_ != 0; }
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return port_; }
+    quint16 tlsPort() const { return tlsPort_; }
+    // The throw-away certificates of a server started with TLS.
+    TestCertificates certificates() const;
     QString user() const { return QStringLiteral("anna"); }
     QString password() const { return QStringLiteral("geheim"); }
     QString emptyUser() const { return QStringLiteral("leer"); }
     QString emptyUserPassword() const { return QStringLiteral("leer"); }
+    // A user whose name and password hold umlauts and the euro sign; its Maildir is "umlaut".
+    QString umlautUser() const { return QStringLiteral("jürgen€"); }
+    QString umlautUserPassword() const { return QStringLiteral("pässwörd€"); }
 
     QString maildir(const QString& user = QStringLiteral("anna")) const;
     // Writes into and inspects the Maildir of the user.
@@ -57,6 +67,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir_;
     quint16 port_ = 0;
+    quint16 tlsPort_ = 0;
     qint64 startMs_ = 0;
     QString error_;
 };

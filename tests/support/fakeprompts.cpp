@@ -2,6 +2,8 @@
 
 Prompts::Answer FakePrompts::show(Icon icon, const QString& text, Buttons buttons) {
     shown.append({icon, text, buttons});
+    if (onShow)
+        onShow(shown.last());
     if (!answers_.isEmpty())
         return answers_.takeFirst();
     switch (buttons) {
@@ -10,6 +12,7 @@ Prompts::Answer FakePrompts::show(Icon icon, const QString& text, Buttons button
     case Buttons::OkCancel:
         return Answer::Cancel;
     case Buttons::YesNo:
+    case Buttons::YesNoDefaultNo:
         break;
     }
     return Answer::No;

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Records every message box and answers it without showing anything. Answers queued with
 // answerNext() are used first; otherwise OK boxes get OK, OK/Cancel boxes Cancel and Yes/No
 // boxes No, the answers that change nothing.
@@ -22,6 +24,9 @@ public:
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
 
     QList<Shown> shown;
+    // Runs while a box is "up", before it is answered: a test can look at the program's state
+    // at that moment.
+    std::function<void(const Shown&)> onShow;
 
 private:
     QList<Answer> answers_;

@@ -21,6 +21,10 @@ bool FakeSocket::send(const QString& text) {
     return true;
 }
 
+void FakeSocket::acceptCertificate() {
+    calls << QStringLiteral("accept certificate");
+}
+
 QString FakeSocket::takeReceived() {
     const QString data = pending_;
     pending_.clear();

@@ -16,6 +16,7 @@ public:
     // Recorded only while a connection stands, as a real socket would send it.
     bool send(const QString& text) override;
     QString takeReceived() override;
+    void acceptCertificate() override;
 
     // The server sends data; dataArrived() is raised at once.
     void inject(const QString& data);
@@ -27,11 +28,18 @@ public:
         open = false;
         emit connectionLost();
     }
+    // A TLS server's certificate could not be verified; the socket waits for a decision.
+    void presentCertificate(const CertificateProblem& problem) {
+        emit certificateUnverified(problem);
+    }
+    void finishHandshake(const QString& protocol, const QString& subject, const QString& issuer) {
+        emit encrypted(protocol, subject, issuer);
+    }
 
     // Everything sent, one entry per send() call, and its concatenation.
     QStringList sent;
     QString sentText() const { return sent.join(QString()); }
-    // Every call in order: "close", "connect host:port", "send <text>".
+    // Every call in order: "close", "connect host:port", "send <text>", "accept certificate".
     QStringList calls;
     QString host;
     int port = 0;

@@ -1,0 +1,75 @@
+#include "session/certificategate.h"
+
+#include "session/popsession.h"
+#include "session/protocollog.h"
+#include "session/replytimeout.h"
+#include "settings/certificatetrust.h"
+#include "util/prompts.h"
+
+CertificateGate::CertificateGate(Pop3Socket& socket, const PopSession& pop, Prompts& prompts,
+                                 ProtocolLog& log, ReplyTimeout& timeout, AbortFunction abort,
+                                 QObject* parent)
+    : QObject(parent)
+    , socket_(socket)
+    , pop_(pop)
+    , prompts_(prompts)
+    , log_(log)
+    , timeout_(timeout)
+    , abort_(std::move(abort)) {
+    connect(&socket_, &Pop3Socket::certificateUnverified, this,
+            &CertificateGate::onCertificateUnverified);
+    connect(&socket_, &Pop3Socket::encrypted, this, &CertificateGate::onEncrypted);
+}
+
+void CertificateGate::onCertificateUnverified(const Pop3Socket::CertificateProblem& problem) {
+    const QString host = pop_.ServerName.trimmed();
+    const int port = pop_.ServerPort;
+    if (CertificateTrust::IsTrusted(host, port, problem.fingerprint)) {
+        socket_.acceptCertificate();
+        return;
+    }
+    // The user may take as long as needed: the server's silence meanwhile is no time-out.
+    timeout_.StopReplyTimer();
+    const Prompts::Answer answer =
+        prompts_.show(Prompts::Icon::Question, QuestionText(host, port, problem),
+                      Prompts::Buttons::YesNoDefaultNo);
+    if (answer != Prompts::Answer::Yes) {
+        abort_(RefusalText(host, port, problem));
+        return;
+    }
+    CertificateTrust::Trust(host, port, problem.fingerprint);
+    timeout_.StartReplyTimer();
+    socket_.acceptCertificate();
+}
+
+void CertificateGate::onEncrypted(const QString& protocol, const QString& subject,
+                                  const QString& issuer) {
+    log_.LogInfo(EncryptedText(protocol, subject, issuer));
+}
+
+QString CertificateGate::QuestionText(const QString& host, int port,
+                                      const Pop3Socket::CertificateProblem& problem) {
+    return QStringLiteral("Das Zertifikat des POP3-Servers \"") + host +
+           QStringLiteral("\", Port ") + QString::number(port) +
+           QStringLiteral(" ließ sich nicht prüfen:\r") + problem.reasons +
+           QStringLiteral("\r\rAusgestellt für: ") + problem.subject +
+           QStringLiteral("\rSHA-256-Fingerabdruck:\r") + problem.fingerprint +
+           QStringLiteral("\r\rSoll diesem Zertifikat für diesen Server und Port dauerhaft "
+                          "vertraut werden? Antworten Sie nur dann mit \"Ja\", wenn Sie den "
+                          "Fingerabdruck beim Anbieter Ihres Postfachs geprüft haben.");
+}
+
+QString CertificateGate::RefusalText(const QString& host, int port,
+                                     const Pop3Socket::CertificateProblem& problem) {
+    return QStringLiteral("Keine Verbindung zum POP3-Server \"") + host +
+           QStringLiteral("\", Port ") + QString::number(port) +
+           QStringLiteral(":\rDas Zertifikat des Servers wurde nicht angenommen.\r") +
+           problem.reasons + QStringLiteral("\rEs wurde nichts an den Server gesendet.");
+}
+
+QString CertificateGate::EncryptedText(const QString& protocol, const QString& subject,
+                                       const QString& issuer) {
+    return QStringLiteral("Verschlüsselte Verbindung (") + protocol +
+           QStringLiteral("), Zertifikat für ") + subject + QStringLiteral(", ausgestellt von ") +
+           issuer;
+}

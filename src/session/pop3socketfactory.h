@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QSslConfiguration>
+
+class QObject;
+class QTcpSocket;
+
+// Makes the transport of each connection attempt and decides, in this one place, whether it is
+// encrypted: port 995 is POP3 over implicit TLS (encrypted from the first byte), every other
+// port plain TCP. A test may hand in a factory of its own that encrypts its loopback port and
+// trusts its own CA.
+class Pop3SocketFactory {
+public:
+    static constexpr int ImplicitTlsPort = 995;
+
+    virtual ~Pop3SocketFactory() = default;
+
+    virtual bool UsesTls(int port) const { return port == ImplicitTlsPort; }
+    // The TLS settings of a new connection: the system's CA store and secure protocols only.
+    virtual QSslConfiguration TlsConfiguration() const;
+
+    // A fresh transport for one attempt to the port: a QSslSocket set up with
+    // TlsConfiguration() when UsesTls(port), a plain QTcpSocket otherwise.
+    QTcpSocket* Create(int port, QObject* parent) const;
+};

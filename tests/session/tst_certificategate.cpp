@@ -1,0 +1,190 @@
+// The session's side of a TLS log-on, on a fake socket: the certificate question and its two
+// answers, kept fingerprints, the info line after the handshake and the message of a failed
+// handshake.
+
+#include "settings/certificatetrust.h"
+#include "support/sessionrig.h"
+#include "support/settingssandbox.h"
+
+#include <QTest>
+
+namespace {
+
+const QString FingerprintA =
+    QStringLiteral("AA:") + QString(QStringLiteral("01:")).repeated(30) + QStringLiteral("FF");
+const QString FingerprintB =
+    QStringLiteral("BB:") + QString(QStringLiteral("02:")).repeated(30) + QStringLiteral("EE");
+
+Pop3Socket::CertificateProblem Problem(const QString& fingerprint = FingerprintA) {
+    return {QStringLiteral("Das Zertifikat ist selbst ausgestellt und von keiner bekannten "
+                           "Zertifizierungsstelle bestätigt."),
+            fingerprint, QStringLiteral("mail.example.org")};
+}
+
+// A session to mailhost:995 whose connection attempt is under way.
+struct TlsRig : SessionRig {
+    TlsRig()
+        : SessionRig(QStringLiteral("mailhost"), 995) {
+        session.ConnectSession();
+        socket.calls.clear();
+    }
+};
+
+} // namespace
+
+class TestCertificateGate : public QObject {
+    Q_OBJECT
+
+public:
+    static void initMain() { SettingsSandbox::enter(); }
+
+private slots:
+    void initTestCase() { QVERIFY(SettingsSandbox::isolated()); }
+    void init() { SettingsSandbox::clear(); }
+
+    void questionNamesReasonAndFingerprint();
+    void neinEndsTheAttemptAndKeepsNothing();
+    void jaKeepsTheFingerprintAndGoesOn();
+    void keptFingerprintPassesWithoutQuestion_data();
+    void keptFingerprintPassesWithoutQuestion();
+    void handshakeGivesOneInfoLine();
+    void failedHandshakeEndsWithItsMessage();
+    void trustKeysStayInTheirOwnPlace();
+};
+
+void TestCertificateGate::questionNamesReasonAndFingerprint() {
+    TlsRig rig;
+    bool tickDuringQuestion = true;
+    rig.prompts.onShow = [&](const FakePrompts::Shown&) {
+        tickDuringQuestion = rig.window.tickRunning;
+    };
+    QVERIFY(rig.window.tickRunning);
+    rig.socket.presentCertificate(Problem());
+
+    QCOMPARE(rig.prompts.shown.size(), 2);
+    const FakePrompts::Shown& question = rig.prompts.shown.first();
+    QCOMPARE(question.icon, Prompts::Icon::Question);
+    QCOMPARE(question.buttons, Prompts::Buttons::YesNoDefaultNo);
+    QCOMPARE(question.text,
+             QStringLiteral("Das Zertifikat des POP3-Servers \"mailhost\", Port 995 ließ sich "
+                            "nicht prüfen:\rDas Zertifikat ist selbst ausgestellt und von keiner "
+                            "bekannten Zertifizierungsstelle bestätigt.\r\rAusgestellt für: "
+                            "mail.example.org\rSHA-256-Fingerabdruck:\r") +
+                 FingerprintA +
+                 QStringLiteral("\r\rSoll diesem Zertifikat für diesen Server und Port dauerhaft "
+                                "vertraut werden? Antworten Sie nur dann mit \"Ja\", wenn Sie den "
+                                "Fingerabdruck beim Anbieter Ihres Postfachs geprüft haben."));
+    // The user's time to think is no reply time-out.
+    QVERIFY(!tickDuringQuestion);
+}
+
+void TestCertificateGate::neinEndsTheAttemptAndKeepsNothing() {
+    TlsRig rig;
+    rig.socket.presentCertificate(Problem());
+
+    QCOMPARE(rig.prompts.shown.size(), 2);
+    QCOMPARE(rig.prompts.shown.at(1).icon, Prompts::Icon::Error);
+    QCOMPARE(rig.prompts.lastText(),
+             QStringLiteral("Keine Verbindung zum POP3-Server \"mailhost\", Port 995:\rDas "
+                            "Zertifikat des Servers wurde nicht angenommen.\rDas Zertifikat ist "
+                            "selbst ausgestellt und von keiner bekannten Zertifizierungsstelle "
+                            "bestätigt.\rEs wurde nichts an den Server gesendet."));
+    QCOMPARE(rig.socket.calls, QStringList{"close"});
+    QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
+    QVERIFY(!rig.window.tickRunning);
+    QVERIFY(rig.window.buttonEnabled.value(0));
+    QVERIFY(rig.session.Record().ListComplete);
+    QCOMPARE(CertificateTrust::KeptFingerprint(QStringLiteral("mailhost"), 995), QString());
+    QVERIFY(!SettingsSandbox::fileContents().contains("CERT"));
+}
+
+void TestCertificateGate::jaKeepsTheFingerprintAndGoesOn() {
+    TlsRig rig;
+    rig.prompts.answerNext(Prompts::Answer::Yes);
+    rig.socket.presentCertificate(Problem());
+
+    QCOMPARE(rig.prompts.shown.size(), 1);
+    QCOMPARE(rig.socket.calls, QStringList{"accept certificate"});
+    QVERIFY(rig.window.tickRunning);
+    QCOMPARE(SettingsSandbox::openStore().value(QStringLiteral("Boxfeger/CERT_mailhost:995")),
+             QVariant(FingerprintA));
+
+    rig.socket.inject(QStringLiteral("+OK ready\r\n"));
+    QCOMPARE(rig.socket.sent, QStringList{"USER anna\r\n"});
+}
+
+void TestCertificateGate::keptFingerprintPassesWithoutQuestion_data() {
+    QTest::addColumn<QString>("keptFor");
+    QTest::addColumn<int>("keptPort");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("same") << "mailhost" << 995 << FingerprintA << false;
+    QTest::newRow("host in other case") << "MailHost" << 995 << FingerprintA << false;
+    QTest::newRow("changed certificate") << "mailhost" << 995 << FingerprintB << true;
+    QTest::newRow("kept for another port") << "mailhost" << 1995 << FingerprintA << true;
+    QTest::newRow("kept for another host") << "mailhost2" << 995 << FingerprintA << true;
+    QTest::newRow("lower-case fingerprint") << "mailhost" << 995 << FingerprintA.toLower() << true;
+}
+
+void TestCertificateGate::keptFingerprintPassesWithoutQuestion() {
+    QFETCH(QString, keptFor);
+    QFETCH(int, keptPort);
+    QFETCH(QString, kept);
+    QFETCH(bool, asked);
+    CertificateTrust::Trust(keptFor, keptPort, kept);
+    TlsRig rig;
+    rig.socket.presentCertificate(Problem());
+
+    if (asked) {
+        QCOMPARE(rig.prompts.shown.size(), 2);
+        QVERIFY(rig.prompts.shown.first().text.contains(FingerprintA));
+        QCOMPARE(rig.socket.calls, QStringList{"close"});
+        // "Nein" leaves what was kept before as it was.
+        QCOMPARE(CertificateTrust::KeptFingerprint(keptFor, keptPort), kept);
+    } else {
+        QVERIFY(rig.prompts.shown.isEmpty());
+        QCOMPARE(rig.socket.calls, QStringList{"accept certificate"});
+        QVERIFY(rig.window.tickRunning);
+    }
+}
+
+void TestCertificateGate::handshakeGivesOneInfoLine() {
+    TlsRig rig;
+    const QString before = rig.log.text();
+    rig.socket.finishHandshake(QStringLiteral("TLS 1.3"), QStringLiteral("pop.example.org"),
+                               QStringLiteral("Beispiel-CA"));
+    QCOMPARE(rig.log.text().mid(before.size()),
+             QStringLiteral("     [ Verschlüsselte Verbindung (TLS 1.3), Zertifikat für "
+                            "pop.example.org, ausgestellt von Beispiel-CA ]\r\n\r\n"));
+    QVERIFY(rig.prompts.shown.isEmpty());
+}
+
+void TestCertificateGate::failedHandshakeEndsWithItsMessage() {
+    TlsRig rig;
+    rig.socket.failConnect(Pop3Socket::ConnectError::TlsHandshake);
+    QCOMPARE(rig.prompts.shown.size(), 1);
+    QCOMPARE(rig.prompts.lastText(),
+             QStringLiteral("Keine Verbindung zum POP3-Server \"mailhost\", Port 995:\rDie "
+                            "verschlüsselte Verbindung (TLS) kam nicht zustande: Der Server "
+                            "spricht auf diesem Port kein TLS oder nur eine veraltete Version "
+                            "davon."));
+    QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
+    QVERIFY(rig.socket.sent.isEmpty());
+}
+
+void TestCertificateGate::trustKeysStayInTheirOwnPlace() {
+    // A server name cannot reach into another key or group of the store.
+    const QString key = CertificateTrust::Key(QStringLiteral("a/b\\c=d"), 995);
+    QVERIFY(!key.contains(QLatin1Char('/')));
+    QVERIFY(!key.contains(QLatin1Char('\\')));
+    CertificateTrust::Trust(QStringLiteral("a/b\\c=d"), 995, FingerprintA);
+    QCOMPARE(CertificateTrust::KeptFingerprint(QStringLiteral("a/b\\c=d"), 995), FingerprintA);
+    QSettings store = SettingsSandbox::openStore();
+    QCOMPARE(store.childGroups(), QStringList{"Boxfeger"});
+    store.beginGroup(QStringLiteral("Boxfeger"));
+    QCOMPARE(store.childGroups(), QStringList());
+    QCOMPARE(store.childKeys(), QStringList{key});
+}
+
+QTEST_GUILESS_MAIN(TestCertificateGate)
+#include "tst_certificategate.moc"
