@@ -5,12 +5,17 @@
 
 #include <memory>
 
+class MessageCellDelegate;
 class MessageList;
 class MessageSelection;
 
 // The report-style view of the message list: one line per row with a check box in front,
 // whole rows selected, several at a time. It never sorts by itself and never edits a cell;
-// header clicks, Enter and double clicks are passed on as signals for the main window.
+// header clicks, Enter and double clicks are passed on as signals for the main window. The
+// header shows the list's sort column and order while its sorting is on.
+//
+// A double click anywhere in the list counts, also below the last row; a click there keeps the
+// selection, so the row the user chose can still be previewed.
 class MessageListView : public QTreeView {
     Q_OBJECT
 public:
@@ -30,6 +35,13 @@ public:
 
     void selectAll() override;
 
+    // What the cell shows when the pointer rests on it: the decoded text the list offers for
+    // it, or else its whole text when the cell is too narrow for it; empty otherwise. Plain
+    // text: it is shown as such, never as rich text.
+    QString toolTipFor(const QModelIndex& index) const;
+    // The width the check box takes in front of a row's text.
+    int checkIndicatorExtent() const;
+
     // How long rows appended at the end may wait before the view lays them out.
     static constexpr int AppendLayoutDelayMs = 100;
 
@@ -41,6 +53,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
@@ -48,10 +62,12 @@ protected:
 
 private:
     void configureColumns();
+    void showSortState();
     void layOutAppendedRows();
 
     QBasicTimer appendLayout_;
     int firstPendingRow_ = -1; // first appended row not laid out yet, while the timer runs
 
     std::unique_ptr<MessageSelection> selection_;
+    MessageCellDelegate* cells_;
 };

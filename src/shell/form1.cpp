@@ -14,6 +14,9 @@
 #include "settings/formplacement.h"
 #include "settings/loginform.h"
 #include "settings/passwordkeeper.h"
+#include "shell/commandline.h"
+#include "shell/enterpressesbutton.h"
+#include "shell/modresizeapp.h"
 #include "util/programname.h"
 #include "util/prompts.h"
 #include "util/twips.h"
@@ -54,17 +57,25 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     connect(lv_, &MessageListView::rowDoubleClicked, this, &Form1::PreviewRequested);
     connect(session_, &Session::previewReady, this, &Form1::ShowPreview);
     timeOutLst_->installEventFilter(this);
+    LetEnterPressButtons(this);
     resize(TwipsToPixels(DesignClientWidth), TwipsToPixels(DesignClientHeight));
     dockStatusBar();
 }
 
 Form1::~Form1() = default;
 
-void Form1::Load() {
+bool Form1::Load(const QStringList& commandLineParameters) {
+    ModresizeApp::StoreDesignLayout(this);
     KVSAMMLUNG::RestoreFormPlacement(this);
     setCaption(ProgramName());
     session_->Timeout().FillTimeOutList();
     session_->Record().TimeOutReady = true;
+    // The first control of the tab order; it takes the focus when the window is shown.
+    buttons_[0]->setFocus(Qt::OtherFocusReason);
+    return ProcessCommandLine(commandLineParameters,
+                              {session_->Record(), *services_.prompts,
+                               [this] { session_->ConnectSession(); }, [this] { close(); },
+                               /* showHelp: wired once the help is there */ {}});
 }
 
 // The time-out list loses the focus when the user moves on to another control; opening its own
@@ -176,7 +187,18 @@ void Form1::Unload() {
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    ModresizeApp::ApplyProportionalLayout(this);
     dockStatusBar();
+}
+
+// A restored window may keep the size it had, so no resize follows; its layout was left alone
+// while it was minimised.
+void Form1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) &&
+        !isMinimized())
+        ModresizeApp::ApplyProportionalLayout(this);
 }
 
 void Form1::setCaption(const QString& caption) {
