@@ -9,6 +9,7 @@ packages=(
   qtkeychain-qt6-dev
   dovecot-core dovecot-pop3d
   gnome-keyring dbus-x11 libsecret-tools
+  xvfb xauth xdotool
 )
 
 missing=()
