@@ -36,5 +36,5 @@ chown -R "$(cat "$dir/mailuser")" "$maildir"
 
 port=$(cat "$dir/port")
 echo "Demo-Postfach: 127.0.0.1:$port, Postfach anna"
-BOXFEGER_DEMO_SERVER="127.0.0.1:$port" BOXFEGER_DEMO_MAILBOX=anna BOXFEGER_DEMO_PASSWORD=geheim \
-    "$program"
+# The program's own command line: server[:port] mailbox password, logged on at once.
+"$program" "127.0.0.1:$port" anna geheim

@@ -3,16 +3,24 @@
 #include "help/pictures.h"
 #include "session/tcppop3socket.h"
 #include "settings/keychainsecretstore.h"
-#include "shell/demologon.h"
+#include "shell/commandline.h"
 #include "shell/form1.h"
 #include "shell/messageboxprompts.h"
 #include "util/programname.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QStringList>
 #include <QTranslator>
 
 int main(int argc, char* argv[]) {
+    // The parameters are read first; then a password among them is wiped from the argument
+    // memory, where every local user could read it in the process list.
+    QStringList parameters;
+    for (int i = 1; i < argc; ++i)
+        parameters << QString::fromLocal8Bit(argv[i]);
+    WipeCommandLinePassword(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(OrganisationName());
     QApplication::setApplicationName(ProgramName());
@@ -32,9 +40,9 @@ int main(int argc, char* argv[]) {
     DesktopShellOpener opener;
     Form1 window({new TcpPop3Socket, &prompts, &internet, &secrets, &opener});
     prompts.setParent(&window);
-    window.Load();
+    // Hang-up mode ends here, without the window ever being shown.
+    if (!window.Load(parameters))
+        return 0;
     window.show();
-
-    StartDemoLogOn(window.session());
     return QApplication::exec();
 }

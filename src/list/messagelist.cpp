@@ -1,5 +1,6 @@
 #include "list/messagelist.h"
 
+#include "list/headertext.h"
 #include "list/messagecolumns.h"
 
 #include <QTimerEvent>
@@ -28,6 +29,14 @@ QVariant MessageList::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole:
         if (index.column() == 0)
             return static_cast<int>(row.Checked ? Qt::Checked : Qt::Unchecked);
+        return {};
+    case Qt::ToolTipRole:
+        if (index.column() >= 1 && index.column() <= 3) {
+            const QString decoded =
+                DecodedHeaderText(row.SubItems[static_cast<size_t>(index.column())]);
+            if (!decoded.isEmpty())
+                return decoded;
+        }
         return {};
     default:
         return {};
@@ -177,6 +186,7 @@ void MessageList::SetSortingOn(bool on) {
     sortingOn_ = on;
     if (on)
         sortRows();
+    emit sortStateChanged();
 }
 
 void MessageList::SetSortKey(int key) {
@@ -185,6 +195,7 @@ void MessageList::SetSortKey(int key) {
     sortKey_ = key;
     if (sortingOn_)
         sortRows();
+    emit sortStateChanged();
 }
 
 void MessageList::SetSortOrder(Qt::SortOrder order) {
@@ -193,6 +204,7 @@ void MessageList::SetSortOrder(Qt::SortOrder order) {
     sortOrder_ = order;
     if (sortingOn_)
         sortRows();
+    emit sortStateChanged();
 }
 
 const QString& MessageList::keyOf(const MessageRow& row) const {

@@ -21,6 +21,9 @@ struct MessageRow {
 // position i is the i-th row the user sees, which is what the deletion pass walks. Column 0
 // shows the row text and carries the check box; column k shows sub-item k.
 //
+// The cells of "Von:", "An:" and "Betreff:" offer their text decoded (RFC 2047 encoded words,
+// UTF-8) as their tooltip where that reads differently; the cells themselves stay as received.
+//
 // Positions are 1-based, as the step machine counts them. A position or sub-item number out
 // of range reads as empty/unmarked and is ignored when writing.
 //
@@ -74,6 +77,10 @@ public:
     int SortKey() const { return sortKey_; }
     void SetSortOrder(Qt::SortOrder order);
     Qt::SortOrder SortOrder() const { return sortOrder_; }
+
+signals:
+    // The switch, key or order of the sort state has changed.
+    void sortStateChanged();
 
 protected:
     void timerEvent(QTimerEvent* event) override;

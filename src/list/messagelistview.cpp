@@ -6,10 +6,27 @@
 #include "util/twips.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <algorithm>
+
+// The ordinary cell painter, with its option set-up open to the view, which asks it how a cell
+// is laid out.
+class MessageCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::initStyleOption;
+    using QStyledItemDelegate::QStyledItemDelegate;
+};
 
 MessageListView::MessageListView(QWidget* parent)
-    : QTreeView(parent) {
+    : QTreeView(parent)
+    , cells_(new MessageCellDelegate(this)) {
+    setItemDelegate(cells_);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);
@@ -34,9 +51,14 @@ MessageListView::MessageListView(QWidget* parent)
 MessageListView::~MessageListView() = default;
 
 void MessageListView::setModel(QAbstractItemModel* model) {
+    if (MessageList* old = messageList())
+        disconnect(old, &MessageList::sortStateChanged, this, nullptr);
     QTreeView::setModel(model);
-    if (messageList())
+    if (MessageList* list = messageList()) {
         configureColumns();
+        connect(list, &MessageList::sortStateChanged, this, &MessageListView::showSortState);
+    }
+    showSortState();
 }
 
 void MessageListView::setSelectionModel(QItemSelectionModel* selectionModel) {
@@ -58,11 +80,74 @@ void MessageListView::configureColumns() {
     QHeaderView* h = header();
     for (int c = 0; c < MessageColumnCount; ++c) {
         const MessageColumn& column = MessageColumns[static_cast<size_t>(c)];
-        h->resizeSection(c, TwipsToPixels(column.WidthTwips));
+        // The design width of "Nr.:" is for its text; the check box comes on top, so that
+        // numbers from 100 up show in full.
+        const int extra = c == 0 ? checkIndicatorExtent() : 0;
+        h->resizeSection(c, TwipsToPixels(column.WidthTwips) + extra);
         // The hidden columns cannot be dragged open: they hold only the sort keys.
         if (TwipsToPixels(column.WidthTwips) == 0)
             h->setSectionResizeMode(c, QHeaderView::Fixed);
     }
+}
+
+// The sort column is the first whose key is the list's; several columns share the hidden keys.
+void MessageListView::showSortState() {
+    const MessageList* list = messageList();
+    int section = -1;
+    if (list && list->SortingOn())
+        for (int c = 0; c < MessageColumnCount && section < 0; ++c)
+            if (MessageColumns[static_cast<size_t>(c)].SortKey == list->SortKey())
+                section = c;
+    header()->setSortIndicatorShown(section >= 0);
+    if (section >= 0)
+        header()->setSortIndicator(section, list->SortOrder());
+}
+
+int MessageListView::checkIndicatorExtent() const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = QRect(0, 0, 1000, 20);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    const int plain = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this).left();
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const int checked = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this).left();
+    return std::max(0, checked - plain);
+}
+
+QString MessageListView::toolTipFor(const QModelIndex& index) const {
+    if (!index.isValid())
+        return {};
+    const QString decoded = index.data(Qt::ToolTipRole).toString();
+    if (!decoded.isEmpty())
+        return decoded;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    cells_->initStyleOption(&option, index);
+    if (option.text.isEmpty())
+        return {};
+    // The style draws the text inside its rectangle less a margin at either side.
+    const QRect textRect = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int room = textRect.width() - 2 * margin;
+    return option.fontMetrics.horizontalAdvance(option.text) > room ? option.text : QString();
+}
+
+bool MessageListView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTreeView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString tip = toolTipFor(index);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        // Server data: shown as plain text, whatever it looks like.
+        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal),
+                           viewport(), visualRect(index));
+    }
+    return true;
 }
 
 void MessageListView::keyPressEvent(QKeyEvent* event) {
@@ -75,7 +160,21 @@ void MessageListView::keyPressEvent(QKeyEvent* event) {
 
 void MessageListView::mousePressEvent(QMouseEvent* event) {
     showPendingRows();
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
     QTreeView::mousePressEvent(event);
+}
+
+// A double click on a row is reported through doubleClicked; one beside the rows here.
+void MessageListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    showPendingRows();
+    const bool onRow = indexAt(event->position().toPoint()).isValid();
+    QTreeView::mouseDoubleClickEvent(event);
+    if (!onRow && event->button() == Qt::LeftButton)
+        emit rowDoubleClicked();
 }
 
 void MessageListView::selectAll() {

@@ -4,12 +4,17 @@
 
 #include <memory>
 
+class MessageCellDelegate;
 class MessageList;
 class MessageSelection;
 
 // The report-style view of the message list: one line per row with a check box in front,
 // whole rows selected, several at a time. It never sorts by itself and never edits a cell;
-// header clicks, Enter and double clicks are passed on as signals for the main window.
+// header clicks, Enter and double clicks are passed on as signals for the main window. The
+// header shows the list's sort column and order while its sorting is on.
+//
+// A double click anywhere in the list counts, also below the last row; a click there keeps the
+// selection, so the row the user chose can still be previewed.
 class MessageListView : public QTreeView {
     Q_OBJECT
 public:
@@ -29,6 +34,13 @@ public:
 
     void selectAll() override;
 
+    // What the cell shows when the pointer rests on it: the decoded text the list offers for
+    // it, or else its whole text when the cell is too narrow for it; empty otherwise. Plain
+    // text: it is shown as such, never as rich text.
+    QString toolTipFor(const QModelIndex& index) const;
+    // The width the check box takes in front of a row's text.
+    int checkIndicatorExtent() const;
+
 signals:
     void columnClicked(int column1Based);
     void enterPressed();
@@ -37,10 +49,14 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void configureColumns();
+    void showSortState();
     void showPendingRows();
 
     std::unique_ptr<MessageSelection> selection_;
+    MessageCellDelegate* cells_;
 };

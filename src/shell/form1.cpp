@@ -17,7 +17,10 @@
 #include "settings/formplacement.h"
 #include "settings/loginform.h"
 #include "settings/passwordkeeper.h"
+#include "shell/commandline.h"
+#include "shell/enterpressesbutton.h"
 #include "shell/keyringnotices.h"
+#include "shell/modresizeapp.h"
 #include "util/prompts.h"
 #include "util/twips.h"
 
@@ -65,17 +68,24 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     Help::OnClick(image2_, [this] { Help::OpenHomePage(*services_.opener); });
     timeOutLst_->installEventFilter(this);
     render();
+    LetEnterPressButtons(this);
     resize(TwipsToPixels(DesignClientWidth), TwipsToPixels(DesignClientHeight));
     dockStatusBar();
 }
 
 Form1::~Form1() = default;
 
-void Form1::Load() {
+bool Form1::Load(const QStringList& commandLineParameters) {
+    ModresizeApp::StoreDesignLayout(this);
     KVSAMMLUNG::RestoreFormPlacement(this);
     Help::PlacePromoPicture(image1_, image2_);
     session_->FillTimeOutList();
     session_->MarkTimeOutReady();
+    // The first control of the tab order; it takes the focus when the window is shown.
+    buttons_[0]->setFocus(Qt::OtherFocusReason);
+    return ProcessCommandLine(commandLineParameters,
+                              {*session_, *services_.prompts, [this] { close(); },
+                               [this] { Help::ShowHelp(*services_.prompts, *services_.opener); }});
 }
 
 // The time-out list loses the focus when the user moves on to another control; opening its own
@@ -165,6 +175,7 @@ void Form1::Unload() {
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    ModresizeApp::ApplyProportionalLayout(this);
     dockStatusBar();
 }
 
@@ -191,4 +202,14 @@ void Form1::render() {
         timeOutLst_->addItems(d.timeOutEntries);
     }
     timeOutLst_->setCurrentIndex(d.timeOutPosition);
+}
+
+// A restored window may keep the size it had, so no resize follows; its layout was left alone
+// while it was minimised.
+void Form1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) &&
+        !isMinimized())
+        ModresizeApp::ApplyProportionalLayout(this);
 }

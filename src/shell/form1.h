@@ -46,8 +46,10 @@ public:
     explicit Form1(const Form1Services& services, QWidget* parent = nullptr);
     ~Form1() override;
 
-    // The start-up sequence; main() runs it once before the window is first shown.
-    void Load();
+    // The start-up sequence; main() runs it once before the window is first shown, with the
+    // parameters that followed the program's name. False: the program is to end at once
+    // without showing the window (hang-up mode).
+    bool Load(const QStringList& commandLineParameters = {});
 
     Session& session() { return *session_; }
     MessageList& messageList() { return *list_; }
@@ -63,6 +65,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -4,10 +4,12 @@
 #include "messagelistfill.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -43,6 +45,15 @@ private slots:
     void enterIsReportedAndPassedOn();
     void checkBoxClickMarksRow();
     void doubleClickIsReported();
+    void doubleClickBelowTheRowsKeepsTheSelection();
+    void numbersShowInFull_data();
+    void numbersShowInFull();
+    void cutOffCellsShowTheirTextAsTooltip();
+    void headersShowDecodedTooltips_data();
+    void headersShowDecodedTooltips();
+    void tooltipIsShownAsPlainText();
+    void sortIndicatorFollowsTheSortState_data();
+    void sortIndicatorFollowsTheSortState();
     void selectedRowTextFollowsClickedRow();
     void selectionCommandsWorkOnTheViewsSelection();
     void appendedRowsShowWithoutUserAction();
@@ -54,8 +65,9 @@ void TestMessageListView::columnsAsDesigned() {
     QHeaderView* header = f.view.header();
     const QStringList headers = {"Nr.:",   "Von:", "An:", "Betreff:", "Erhalten",
                                  "Größe:", "",     "",    ""};
-    // Design widths in twips at 15 twips per pixel.
-    const QList<int> widths = {40, 96, 96, 200, 96, 53, 0, 0, 0};
+    // Design widths in twips at 15 twips per pixel; "Nr.:" has its check box on top.
+    QVERIFY(f.view.checkIndicatorExtent() > 0);
+    const QList<int> widths = {40 + f.view.checkIndicatorExtent(), 96, 96, 200, 96, 53, 0, 0, 0};
     QCOMPARE(header->count(), 9);
     for (int c = 0; c < 9; ++c) {
         QCOMPARE(f.list.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]);
@@ -160,6 +172,163 @@ void TestMessageListView::doubleClickIsReported() {
     QCOMPARE(doubled.count(), 1);
     QCOMPARE(f.view.selectedRowText(), QString("3"));
     QCOMPARE(f.list.RowText(3), QString("3"));
+}
+
+// The selected row can be previewed by a double click anywhere in the list; a click beside the
+// rows leaves the selection as it is.
+void TestMessageListView::doubleClickBelowTheRowsKeepsTheSelection() {
+    ViewFixture f;
+    QSignalSpy doubled(&f.view, &MessageListView::rowDoubleClicked);
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, f.cellCentre(1, 3));
+    const QPoint below(f.cellCentre(2, 3).x(), f.view.visualRect(f.list.index(2, 3)).bottom() + 40);
+    QVERIFY(!f.view.indexAt(below).isValid());
+    QVERIFY(f.view.viewport()->rect().contains(below));
+
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, below);
+    QCOMPARE(f.view.selectionModel()->selectedRows().size(), 1);
+    QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, {}, below);
+    QCOMPARE(doubled.count(), 1);
+    QCOMPARE(f.view.selectedRowText(), QString("2"));
+    QCOMPARE(f.view.selectionModel()->selectedRows().size(), 1);
+
+    // Other buttons do not ask for a preview.
+    QTest::mouseDClick(f.view.viewport(), Qt::RightButton, {}, below);
+    QCOMPARE(doubled.count(), 1);
+}
+
+void TestMessageListView::numbersShowInFull_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("cut");
+
+    QTest::newRow("9") << "9" << false;
+    QTest::newRow("100") << "100" << false;
+    QTest::newRow("9999") << "9999" << false;
+    QTest::newRow("far too long") << "123456789012345678901234567890" << true;
+}
+
+// In the list's own font, as the main window uses it.
+void TestMessageListView::numbersShowInFull() {
+    QFETCH(QString, number);
+    QFETCH(bool, cut);
+
+    ViewFixture f;
+    QFont small = f.view.font();
+    small.setPointSize(8);
+    f.view.setFont(small);
+    f.list.AddRow(4, number);
+    f.list.ShowPendingRows();
+    const QModelIndex cell = f.list.index(3, 0);
+    QTRY_VERIFY(f.view.visualRect(cell).isValid());
+    QCOMPARE(f.view.toolTipFor(cell), cut ? number : QString());
+}
+
+void TestMessageListView::cutOffCellsShowTheirTextAsTooltip() {
+    ViewFixture f;
+    const QString longSubject = QString(QStringLiteral("Ein sehr langer Betreff ")).repeated(8);
+    const QString longSender = QStringLiteral("jemand.mit.langem.namen@sehr-lange-domain.example");
+    f.list.SetSubItem(1, 3, longSubject);
+    f.list.SetSubItem(1, 1, longSender);
+    QCOMPARE(f.view.toolTipFor(f.list.index(0, 3)), longSubject);
+    QCOMPARE(f.view.toolTipFor(f.list.index(0, 1)), longSender);
+    // Cells that show their whole text, empty cells and places without a cell have none.
+    QCOMPARE(f.view.toolTipFor(f.list.index(1, 3)), QString());
+    QCOMPARE(f.view.toolTipFor(f.list.index(1, 0)), QString());
+    QCOMPARE(f.view.toolTipFor(f.list.index(0, 6)), QString());
+    QCOMPARE(f.view.toolTipFor(QModelIndex()), QString());
+    // Wider, the subject fits and its tooltip goes.
+    f.view.header()->resizeSection(3, 3000);
+    QCOMPARE(f.view.toolTipFor(f.list.index(0, 3)), QString());
+}
+
+void TestMessageListView::headersShowDecodedTooltips_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("tooltip");
+
+    // As received: one character per byte.
+    const QString utf8Bytes = QString::fromLatin1("Gr\xc3\xbc\xc3\x9f aus K\xc3\xb6ln");
+    QTest::newRow("encoded subject") << 3 << QStringLiteral("=?UTF-8?Q?Gr=C3=BC=C3=9Fe?= am Rhein")
+                                     << QStringLiteral("Grüße am Rhein");
+    QTest::newRow("UTF-8 subject") << 3 << utf8Bytes << QStringLiteral("Grüß aus Köln");
+    QTest::newRow("encoded sender")
+        << 1 << QStringLiteral("=?ISO-8859-1?Q?J=F6rg?=") << QStringLiteral("Jörg");
+    QTest::newRow("encoded recipient")
+        << 2 << QStringLiteral("=?utf-8?b?w5xsaQ==?=") << QStringLiteral("Üli");
+    QTest::newRow("plain subject") << 3 << QStringLiteral("Treffen") << QString();
+    // Only "Von:", "An:" and "Betreff:" are decoded.
+    QTest::newRow("date is not decoded")
+        << 4 << QStringLiteral("=?UTF-8?Q?Mo=C3=A4?=") << QString();
+}
+
+void TestMessageListView::headersShowDecodedTooltips() {
+    QFETCH(int, column);
+    QFETCH(QString, received);
+    QFETCH(QString, tooltip);
+
+    ViewFixture f;
+    f.view.header()->resizeSection(column, 2000); // nothing is cut off
+    f.list.SetSubItem(2, column, received);
+    const QModelIndex cell = f.list.index(1, column);
+    QCOMPARE(f.view.toolTipFor(cell), tooltip);
+    // The cell itself stays exactly as received.
+    QCOMPARE(cell.data(Qt::DisplayRole).toString(), received);
+    QCOMPARE(f.list.SubItem(2, column), received);
+}
+
+// A header like "<b>..." must not turn into rich text in the tooltip either.
+void TestMessageListView::tooltipIsShownAsPlainText() {
+    ViewFixture f;
+    const QString subject =
+        QStringLiteral("<b>fett</b> <img src=x> ") + QString(QLatin1Char('x')).repeated(300);
+    f.list.SetSubItem(1, 3, subject);
+    const QModelIndex cell = f.list.index(0, 3);
+    const QPoint at = f.view.visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, f.view.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(f.view.viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains(QStringLiteral("&lt;b&gt;fett&lt;/b&gt; &lt;img src=x&gt;")));
+    QVERIFY(!QToolTip::text().contains(QStringLiteral("<b>")));
+
+    // Over a cell that shows everything, no tooltip.
+    const QPoint plain = f.view.visualRect(f.list.index(1, 3)).center();
+    QHelpEvent none(QEvent::ToolTip, plain, f.view.viewport()->mapToGlobal(plain));
+    QCoreApplication::sendEvent(f.view.viewport(), &none);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void TestMessageListView::sortIndicatorFollowsTheSortState_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("section");
+
+    QTest::newRow("number") << 7 << 0;
+    QTest::newRow("sender") << 1 << 1;
+    QTest::newRow("recipient") << 2 << 2;
+    QTest::newRow("subject") << 3 << 3;
+    QTest::newRow("date") << 4 << 4;
+    QTest::newRow("size") << 8 << 5;
+}
+
+void TestMessageListView::sortIndicatorFollowsTheSortState() {
+    QFETCH(int, key);
+    QFETCH(int, section);
+
+    ViewFixture f;
+    QHeaderView* header = f.view.header();
+    QVERIFY(!header->isSortIndicatorShown());
+    f.list.SetSortKey(key);
+    QVERIFY(!header->isSortIndicatorShown()); // sorting is still off
+    f.list.SetSortingOn(true);
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), section);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    f.list.SetSortOrder(Qt::DescendingOrder);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(header->sortIndicatorSection(), section);
+    // The view itself still never sorts.
+    QVERIFY(!f.view.isSortingEnabled());
+    // A new log-on switches sorting off, and the indicator goes.
+    f.list.SetSortingOn(false);
+    QVERIFY(!header->isSortIndicatorShown());
 }
 
 void TestMessageListView::selectedRowTextFollowsClickedRow() {

@@ -1,0 +1,133 @@
+#include "list/messagelist.h"
+#include "list/messagelistview.h"
+#include "list/messageselection.h"
+#include "settings/loginform.h"
+#include "support/form1fixture.h"
+#include "support/settingssandbox.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+// Focus and keys on a real X display (Xvfb, started by the test's command): the offscreen
+// platform has no keyboard focus of its own to check. Keys are typed with xdotool, so they
+// arrive through the X server as a user's keys do.
+namespace {
+
+bool TypeKeys(const QStringList& keys) {
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             QStringList{QStringLiteral("key")} + keys) == 0;
+}
+
+void AddRows(MessageList& list, int count) {
+    for (int n = 1; n <= count; ++n)
+        list.AddRow(n, QString::number(n));
+}
+
+// Without a window manager nobody hands the new window the keyboard: it asks for it itself.
+void ShowActive(Form1& window) {
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+int SelectedRows(Form1& window) {
+    return static_cast<int>(window.messageListView().selectionModel()->selectedRows().size());
+}
+
+} // namespace
+
+class TestForm1X11 : public QObject {
+    Q_OBJECT
+
+public:
+    static void initMain() { SettingsSandbox::enter(); }
+
+private slots:
+    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb")); }
+    void init() { SettingsSandbox::clear(); }
+
+    void focusStartsOnTheLogOnButton();
+    void enterPressesTheFocusedButton();
+    void enterOnTheLogOnButtonOpensTheDialog();
+};
+
+void TestForm1X11::focusStartsOnTheLogOnButton() {
+    Form1Fixture f;
+    f.window->Load();
+    ShowActive(*f.window);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(QApplication::focusWidget(), f.window->button(0));
+    // Tab goes on along the tab order.
+    QVERIFY(TypeKeys({QStringLiteral("Tab")}));
+    QTRY_COMPARE(QApplication::focusWidget(), f.window->button(20));
+}
+
+void TestForm1X11::enterPressesTheFocusedButton() {
+    Form1Fixture f;
+    f.window->Load();
+    AddRows(f.window->messageList(), 4);
+    ShowActive(*f.window);
+    if (QTest::currentTestFailed())
+        return;
+
+    f.window->button(3)->setFocus(); // "&Alle auswählen"
+    QTRY_COMPARE(QApplication::focusWidget(), f.window->button(3));
+    QVERIFY(TypeKeys({QStringLiteral("Return")}));
+    QTRY_COMPARE(SelectedRows(*f.window), 4);
+
+    f.window->button(2)->setFocus(); // "Aus&wahl löschen", with the keypad's Enter
+    QTRY_COMPARE(QApplication::focusWidget(), f.window->button(2));
+    QVERIFY(TypeKeys({QStringLiteral("KP_Enter")}));
+    QTRY_COMPARE(SelectedRows(*f.window), 0);
+
+    // Enter with a modifier is no click.
+    f.window->button(3)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), f.window->button(3));
+    QVERIFY(TypeKeys({QStringLiteral("ctrl+Return")}));
+    QTest::qWait(200);
+    QCOMPARE(SelectedRows(*f.window), 0);
+    // The space bar still presses it, as it always did.
+    QVERIFY(TypeKeys({QStringLiteral("space")}));
+    QTRY_COMPARE(SelectedRows(*f.window), 4);
+
+    // In the list, Enter still toggles the marks of the selection.
+    f.window->messageListView().setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), &f.window->messageListView());
+    QVERIFY(TypeKeys({QStringLiteral("Return")}));
+    QTRY_VERIFY(f.window->messageList().IsChecked(1) && f.window->messageList().IsChecked(4));
+}
+
+// The dialog opens modally; a timer closes it so the test never blocks on it.
+void TestForm1X11::enterOnTheLogOnButtonOpensTheDialog() {
+    Form1Fixture f;
+    f.window->Load();
+    ShowActive(*f.window);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(QApplication::focusWidget(), f.window->button(0));
+
+    QString opened;
+    QTimer closer;
+    closer.setInterval(50);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = dialog->metaObject()->className();
+            dialog->reject();
+        }
+    });
+    closer.start();
+    QVERIFY(TypeKeys({QStringLiteral("Return")}));
+    QTRY_VERIFY(!opened.isEmpty());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(f.socket->calls.filter(QStringLiteral("connect")).isEmpty());
+}
+
+QTEST_MAIN(TestForm1X11)
+#include "tst_form1x11.moc"
