@@ -8,6 +8,14 @@
 #include <algorithm>
 #include <numeric>
 
+// The cell shows the start of a value; a view lays out the whole text it is given, and a
+// server can send a header line of megabytes.
+QString MessageList::ShortenedForDisplay(const QString& value) {
+    if (value.size() <= DisplayLength)
+        return value;
+    return value.left(DisplayLength) + QChar(0x2026);
+}
+
 MessageList::MessageList(QObject* parent)
     : QAbstractTableModel(parent) {}
 
@@ -25,17 +33,19 @@ QVariant MessageList::data(const QModelIndex& index, int role) const {
     const MessageRow& row = rows_[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() == 0 ? row.Text : row.SubItems[static_cast<size_t>(index.column())];
+        return ShortenedForDisplay(
+            index.column() == 0 ? row.Text : row.SubItems[static_cast<size_t>(index.column())]);
     case Qt::CheckStateRole:
         if (index.column() == 0)
             return static_cast<int>(row.Checked ? Qt::Checked : Qt::Unchecked);
         return {};
     case Qt::ToolTipRole:
         if (index.column() >= 1 && index.column() <= 3) {
-            const QString decoded =
-                DecodedHeaderText(row.SubItems[static_cast<size_t>(index.column())]);
+            // Decoding never needs more than a few times the shown length.
+            const QString decoded = DecodedHeaderText(
+                row.SubItems[static_cast<size_t>(index.column())].left(4 * DisplayLength));
             if (!decoded.isEmpty())
-                return decoded;
+                return ShortenedForDisplay(decoded);
         }
         return {};
     default:

@@ -44,6 +44,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // The most characters a cell shows of its value; a longer value is shown shortened, with
+    // "…". SubItem() and sorting keep the whole value.
+    static constexpr int DisplayLength = 1000;
+    static QString ShortenedForDisplay(const QString& value);
+
     int Count() const { return static_cast<int>(rows_.size()); }
     // Announces the rows appended since the last batch to the views now.
     void ShowPendingRows();

@@ -2,6 +2,8 @@
 
 #include "session/sizetext.h"
 
+#include <algorithm>
+
 void ProtocolLog::AppendLog(const QString& text, const QColor& colour) {
     if (text.isEmpty())
         return;
@@ -33,16 +35,19 @@ QColor ProtocolLog::colourAt(int position) const {
     return QColor();
 }
 
-// Replaces the first CutLength characters by a notice. Each entry cuts at most once, so a
-// long entry can leave the log above the limit until the next one. The notice takes the
-// colour of the text it replaces, as a replaced selection does in a text control.
+// Replaces the oldest part by a notice: CutLength characters, or as many more as it takes to
+// bring the log back to LogLimit, so one huge entry is cut down at once instead of being kept
+// whole. The notice takes the colour of the text it replaces, as a replaced selection does in
+// a text control.
 void ProtocolLog::cut() {
     const QString notice = QStringLiteral("[Protokoll auf ca. ") + SizeText(LogLimit, 0, false) +
                            QStringLiteral(" gekürzt ...]\r\n");
     const QColor noticeColour = runs_.first().colour;
 
-    text_.replace(0, CutLength, notice);
-    int toDrop = CutLength;
+    const int removed = std::max<int>(CutLength, int(text_.size()) - LogLimit);
+    // A fresh string: a huge entry's storage goes now, not with the next append.
+    text_ = notice + text_.mid(removed);
+    int toDrop = removed;
     while (toDrop > 0) {
         Run& first = runs_.first();
         if (first.length <= toDrop) {
@@ -57,5 +62,5 @@ void ProtocolLog::cut() {
         runs_.first().length += notice.size();
     else
         runs_.prepend({static_cast<int>(notice.size()), noticeColour});
-    emit rewritten();
+    emit cutAway(removed, notice, noticeColour);
 }

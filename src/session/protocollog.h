@@ -7,7 +7,8 @@
 
 // The coloured protocol log: the text of every entry exactly as appended (line ends CR LF),
 // with a colour per character. It is kept to about LogLimit characters by cutting its oldest
-// part. The window shows it; tests read it here, without a display.
+// part: however large one entry is, the log never holds more than LogLimit characters plus
+// the notice that marks the cut. The window shows it; tests read it here, without a display.
 class ProtocolLog : public QObject {
     Q_OBJECT
 public:
@@ -37,8 +38,9 @@ public:
 signals:
     // An entry was added at the end.
     void appended(const QString& text, const QColor& colour);
-    // The oldest part was cut away; text() and runs() hold the whole log anew.
-    void rewritten();
+    // The oldest removed characters of the log (entries appended before included) were
+    // replaced by notice, in colour; text() and runs() hold the whole log anew.
+    void cutAway(int removed, const QString& notice, const QColor& colour);
 
 private:
     void cut();

@@ -6,6 +6,38 @@
 #include <QTextCursor>
 #include <QTimerEvent>
 
+#include <algorithm>
+
+namespace {
+
+// The text as the document holds it: CR LF, a lone CR and a lone LF are one line break each,
+// which insertText() turns into one block separator, one document position. With every line
+// break a single LF, each character of the result is exactly one position in the document.
+QString DocumentText(const QString& text) {
+    QString result = text;
+    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return result;
+}
+
+// The document positions that the first count characters of an entry take.
+int DocumentLength(const QString& entry, int count) {
+    int length = int(DocumentText(entry.left(count)).size());
+    // A cut between the CR and the LF of one line break: the break stays with the rest.
+    if (count > 0 && count < entry.size() && entry.at(count - 1) == QLatin1Char('\r') &&
+        entry.at(count) == QLatin1Char('\n'))
+        --length;
+    return length;
+}
+
+void Insert(QTextCursor& cursor, const QString& text, const QColor& colour) {
+    QTextCharFormat format;
+    format.setForeground(colour);
+    cursor.insertText(DocumentText(text), format);
+}
+
+} // namespace
+
 ProtocolLogView::ProtocolLogView(QWidget* parent)
     : QPlainTextEdit(parent) {
     setReadOnly(true);
@@ -19,23 +51,52 @@ void ProtocolLogView::setLog(ProtocolLog* log) {
         disconnect(log_, nullptr, this, nullptr);
     log_ = log;
     connect(log_, &ProtocolLog::appended, this, &ProtocolLogView::append);
-    connect(log_, &ProtocolLog::rewritten, this, &ProtocolLogView::logRewritten);
+    connect(log_, &ProtocolLog::cutAway, this, &ProtocolLogView::logCut);
     rebuild();
 }
 
 void ProtocolLogView::append(const QString& text, const QColor& colour) {
-    if (!rebuildWaiting_)
-        waiting_.append({text, colour});
+    waiting_.append({text, colour});
     if (!flushTimer_.isActive())
         flushTimer_.start(FlushDelayMs, this);
 }
 
-// The redraw takes the whole text from the log, the waiting entries included.
-void ProtocolLogView::logRewritten() {
-    waiting_.clear();
-    rebuildWaiting_ = true;
-    if (!flushTimer_.isActive())
-        flushTimer_.start(FlushDelayMs, this);
+// The cut part goes from the shown entries first, then from the waiting ones; so a huge entry
+// that has not been shown yet is never shown whole.
+void ProtocolLogView::logCut(int removed, const QString& notice, const QColor& colour) {
+    int documentRemoved = 0;
+    while (removed > 0 && !shown_.isEmpty()) {
+        Entry& first = shown_.first();
+        if (first.text.size() <= removed) {
+            removed -= int(first.text.size());
+            documentRemoved += int(DocumentText(first.text).size());
+            shown_.removeFirst();
+        } else {
+            documentRemoved += DocumentLength(first.text, removed);
+            first.text = first.text.mid(removed);
+            removed = 0;
+        }
+    }
+    while (removed > 0 && !waiting_.isEmpty()) {
+        Entry& first = waiting_.first();
+        if (first.text.size() <= removed) {
+            removed -= int(first.text.size());
+            waiting_.removeFirst();
+        } else {
+            first.text = first.text.mid(removed);
+            removed = 0;
+        }
+    }
+
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setPosition(std::min(documentRemoved, document()->characterCount() - 1),
+                       QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    Insert(cursor, notice, colour);
+    cursor.endEditBlock();
+    shown_.prepend({notice, colour});
+    scrollToEnd();
 }
 
 void ProtocolLogView::timerEvent(QTimerEvent* event) {
@@ -45,40 +106,35 @@ void ProtocolLogView::timerEvent(QTimerEvent* event) {
         QPlainTextEdit::timerEvent(event);
 }
 
-// insertText() treats CR LF, CR and LF as one line break each and never interprets markup.
+// insertText() never interprets markup.
 void ProtocolLogView::flush() {
     flushTimer_.stop();
-    if (rebuildWaiting_) {
-        rebuild();
-        return;
-    }
     if (waiting_.isEmpty())
         return;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    for (const Entry& entry : std::as_const(waiting_)) {
-        QTextCharFormat format;
-        format.setForeground(entry.colour);
-        cursor.insertText(entry.text, format);
-    }
+    for (const Entry& entry : std::as_const(waiting_))
+        Insert(cursor, entry.text, entry.colour);
     cursor.endEditBlock();
+    shown_.append(waiting_);
     waiting_.clear();
     scrollToEnd();
 }
 
+// The whole log anew, one entry per colour run.
 void ProtocolLogView::rebuild() {
-    rebuildWaiting_ = false;
+    flushTimer_.stop();
     waiting_.clear();
+    shown_.clear();
     clear();
     const QString& text = log_->text();
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     int position = 0;
     for (const ProtocolLog::Run& run : log_->runs()) {
-        QTextCharFormat format;
-        format.setForeground(run.colour);
-        cursor.insertText(text.mid(position, run.length), format);
+        shown_.append({text.mid(position, run.length), run.colour});
+        Insert(cursor, shown_.last().text, run.colour);
         position += run.length;
     }
     cursor.endEditBlock();

@@ -1,13 +1,16 @@
 #include "session/replytext.h"
 
-#include "util/blanks.h"
-
 #include <QStringList>
 
 #include <limits>
 
+// Looks at the start only: a multi-line reply is judged again with every chunk, and copying
+// all of it each time would cost its length squared.
 bool IsOkReply(const QString& text) {
-    return TrimBlanks(text).startsWith(QLatin1String("+OK"));
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == QLatin1Char(' '))
+        ++start;
+    return QStringView(text).mid(start).startsWith(QLatin1String("+OK"));
 }
 
 QString StripLineEnd(const QString& text) {

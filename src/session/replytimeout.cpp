@@ -27,6 +27,11 @@ ReplyTimeout::ReplyTimeout(PopSession& pop, AbortFunction abort, ChangedFunction
     , barMaximum_(TimeOutMinutes() * 60) {}
 
 void ReplyTimeout::StartReplyTimer() {
+    replySeconds_ = 0;
+    ContinueReplyTimer();
+}
+
+void ReplyTimeout::ContinueReplyTimer() {
     pop_.WaitSeconds = 0;
     running_ = true;
     showWait(0);
@@ -68,10 +73,11 @@ void ReplyTimeout::Tick() {
     if (!running_)
         return;
     ++pop_.WaitSeconds;
+    ++replySeconds_;
     showWait(pop_.WaitSeconds);
     // The limit is read at every tick, so a new choice counts during a wait too.
     const int minutes = TimeOutMinutes();
-    if (pop_.WaitSeconds >= minutes * 60) {
+    if (pop_.WaitSeconds >= minutes * 60 || replySeconds_ >= minutes * 60 * ReplyLimitFactor) {
         StopReplyTimer();
         abort_(QStringLiteral("Keine Antwort seit ") + QString::number(minutes) +
                QStringLiteral(" Minute(n). Die Verbindung wird daher abgebrochen."));

@@ -10,6 +10,11 @@ struct PopSession;
 // Supervises the wait for a reply: a one-second tick counts the seconds since the last
 // command, the progress bar shows them, and a wait that reaches the chosen minutes ends the
 // session. The minutes are chosen in the time-out list, whose position is stored.
+//
+// Data of an unfinished reply starts the count again (ContinueReplyTimer), so a slow but
+// steady reply lives on; yet the whole reply, counted from its command, may take at most
+// ReplyLimitFactor times the chosen minutes. A server that trickles a reply, or never ends
+// one, meets the same time-out as one that stays silent.
 class ReplyTimeout {
 public:
     using AbortFunction = std::function<void(const QString& message)>;
@@ -18,7 +23,12 @@ public:
     // abort ends the session; changed runs whenever what the window shows of the wait changes.
     ReplyTimeout(PopSession& pop, AbortFunction abort, ChangedFunction changed);
 
+    static constexpr int ReplyLimitFactor = 10;
+
+    // A command was sent (or a connection started): a new reply is awaited.
     void StartReplyTimer();
+    // Part of the awaited reply came: the wait for its rest starts, within the reply's limit.
+    void ContinueReplyTimer();
     void StopReplyTimer();
     bool Running() const { return running_; }
 
@@ -46,6 +56,7 @@ private:
     AbortFunction abort_;
     ChangedFunction changed_;
     bool running_ = false;
+    int replySeconds_ = 0; // seconds since the reply's command, pauses included
     QStringList entries_;
     int position_;
     int barMaximum_;

@@ -97,6 +97,8 @@ void Session::ConnectSession() {
 
 void Session::AbortSession(const QString& message) {
     timeout_.StopReplyTimer();
+    // Whatever was gathered of the reply is of no use any more; it may be large.
+    steps_.BeginCommand();
     awaitingConnection_ = false;
     connectionOpen_ = false;
     socket_.close();
@@ -248,8 +250,14 @@ void Session::onConnectionLost() {
     if (!connectionOpen_)
         return;
     if (ReplyAwaited()) {
-        AbortSession(QStringLiteral("Der POP3-Server hat die Verbindung beendet, bevor seine "
-                                    "Antwort vollständig war."));
+        QString message = QStringLiteral("Der POP3-Server hat die Verbindung beendet, bevor seine "
+                                         "Antwort vollständig war.");
+        // The server carries out the deletions once it has read QUIT, before it answers.
+        if (pop_.Step == StepQuit)
+            message += QStringLiteral("\rDer Server hat die Löschungen möglicherweise schon "
+                                      "ausgeführt. Eine neue Anmeldung zeigt das Postfach, wie "
+                                      "es jetzt ist.");
+        AbortSession(message);
         return;
     }
     connectionOpen_ = false;

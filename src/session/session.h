@@ -72,6 +72,9 @@ public:
     // The program ends: the connection is dropped without QUIT and nothing more is awaited.
     void Shutdown();
 
+    // The most rows a listing may have (StepMachine::DefaultListLimit unless told).
+    void SetListLimit(int rows) { steps_.SetListLimit(rows); }
+
     // Runs for every chunk of data that arrives on the socket.
     void HandleReply(const QString& chunk) { steps_.HandleReply(chunk); }
 
@@ -92,6 +95,7 @@ signals:
 private:
     // StepHost
     void StartReplyTimer() override { timeout_.StartReplyTimer(); }
+    void ContinueReplyTimer() override { timeout_.ContinueReplyTimer(); }
     void StopReplyTimer() override { timeout_.StopReplyTimer(); }
     void ListGrew(int count) override;
     void ListEnded() override;

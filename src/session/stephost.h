@@ -16,6 +16,8 @@ public:
     virtual void ConnectSession() = 0;
 
     virtual void StartReplyTimer() = 0;
+    // Part of the awaited reply came; the wait for the rest counts within the reply's limit.
+    virtual void ContinueReplyTimer() = 0;
     virtual void StopReplyTimer() = 0;
     // True while the session waits for (the rest of) a reply.
     virtual bool ReplyAwaited() const = 0;

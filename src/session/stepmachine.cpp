@@ -9,7 +9,10 @@
 #include "util/blanks.h"
 #include "util/kvsammlung2divfu.h"
 
+#include <QLocale>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,7 +50,15 @@ void StepMachine::HandleReply(const QString& chunk) {
         return;
 
     QString reply;
-    if (!gather(chunk, reply)) {
+    const bool ready = gather(chunk, reply);
+    if (pop_.ReplyBuffer.size() > MaxReplyLength) {
+        pop_.ReplyBuffer.clear();
+        host_.AbortSession(QStringLiteral("Die Antwort des Servers ist länger als ") +
+                           QString::number(MaxReplyLength / (1024 * 1024)) +
+                           QStringLiteral(" MB. Die Verbindung wird daher abgebrochen."));
+        return;
+    }
+    if (!ready) {
         superviseRest();
         return;
     }
@@ -56,18 +67,31 @@ void StepMachine::HandleReply(const QString& chunk) {
 }
 
 // Collects chunks until the step can judge them. Returns false to wait for more.
+//
+// A single-line reply is its first line: anything after its CR LF in the same data belongs to
+// no request, and taking it along would let a stray line decide the reply (a size from the
+// wrong line, say). A line that never ends is kept to its first MaxLineLength characters (and
+// its last, which may be the CR of the line end). A multi-line reply ends with its dot line;
+// what follows is left alone in the same way.
 bool StepMachine::gather(const QString& chunk, QString& reply) {
     if (IsMultiLineStep(pop_.Step)) {
+        const qsizetype searchFrom = std::max<qsizetype>(0, pop_.ReplyBuffer.size() - 4);
         pop_.ReplyBuffer += chunk;
+        const qsizetype end = pop_.ReplyBuffer.indexOf(QLatin1String("\r\n.\r\n"), searchFrom);
+        if (end >= 0)
+            pop_.ReplyBuffer.truncate(end + 5);
         if (pop_.ReplyBuffer.contains(CRLF))
             return true;
     } else if (IsSingleLineStep(pop_.Step)) {
         partialLine_ += chunk;
-        if (partialLine_.contains(CRLF)) {
-            reply = partialLine_;
+        const qsizetype end = partialLine_.indexOf(CRLF);
+        if (end >= 0) {
+            reply = partialLine_.left(end + 2);
             partialLine_.clear();
             return true;
         }
+        if (partialLine_.size() > MaxLineLength)
+            partialLine_ = partialLine_.left(MaxLineLength - 1) + partialLine_.back();
     } else {
         reply = chunk;
         return true;
@@ -79,7 +103,7 @@ bool StepMachine::gather(const QString& chunk, QString& reply) {
 // a server that stalls in the middle of a reply meets the time-out.
 void StepMachine::superviseRest() {
     if (replyAwaited_)
-        host_.StartReplyTimer();
+        host_.ContinueReplyTimer();
 }
 
 // Handles the reply in the current step. True sets the repeat mark: the (new) step runs at
@@ -158,8 +182,18 @@ void StepMachine::listReply(const QString& reply) {
         endOfList();
         return;
     }
+    // A line while the connection rests answers no LIST: it adds no row and asks for nothing.
+    if (!replyAwaited_)
+        return;
     using KVSAMMLUNG2DIVFU::HexText;
     const int index = pop_.MessageIndex;
+    if (index > listLimit_) {
+        host_.AbortSession(QStringLiteral("Der Server meldet mehr als ") +
+                           QLocale(QLocale::German).toString(listLimit_) +
+                           QStringLiteral(" Nachrichten. So viele hat kein echtes Postfach; das "
+                                          "Einlesen wird daher abgebrochen."));
+        return;
+    }
     info(QStringLiteral("Info über Nachricht ") + n() + QStringLiteral(" eingelesen"));
     // The number the server repeats is not used: the row is the message that was asked for.
     const int size = LeadingNumber(fields.last());
@@ -192,7 +226,9 @@ void StepMachine::headerReply() {
         superviseRest();
         return;
     }
-    const QStringList lines = pop_.ReplyBuffer.split(CRLF);
+    // The header ends at the first empty line: what a server sends after it is body text.
+    const QStringList lines =
+        pop_.ReplyBuffer.left(pop_.ReplyBuffer.indexOf(CRLF + CRLF)).split(CRLF);
     for (const QString& line : lines) {
         TakeHeaderField(line, QStringLiteral("subject"), 3);
         TakeHeaderField(line, QStringLiteral("from"), 1);

@@ -15,8 +15,19 @@ struct PopSession;
 // status once its first line is complete, however the network splits them; every chunk is
 // logged as it arrives. Data that arrives while no reply is awaited and that no step can take
 // (after a finished preview) is logged and otherwise left alone.
+//
+// Whatever the server sends, the machine keeps little of it: a reply is judged by its first
+// line (or, for a multi-line reply, up to its final dot line) and what follows in the same
+// data is logged only; a status line is judged by its first MaxLineLength characters; a
+// multi-line reply longer than MaxReplyLength and a list longer than the list limit end the
+// session.
 class StepMachine {
 public:
+    static constexpr int MaxLineLength = 8192;
+    static constexpr int MaxReplyLength = 16 * 1024 * 1024;
+    // Far above any real mailbox.
+    static constexpr int DefaultListLimit = 1000000;
+
     StepMachine(StepHost& host, PopSession& pop, MessageList& list, ProtocolLog& log);
 
     // Runs for every chunk of data that arrives on the socket.
@@ -25,6 +36,8 @@ public:
     void TakeHeaderField(const QString& line, const QString& fieldName, int subItem);
     // A new connection or command starts: whatever was gathered of earlier replies goes.
     void BeginCommand();
+    // The most rows a listing may have; a server that lists more is not believed.
+    void SetListLimit(int rows) { listLimit_ = rows; }
 
 private:
     bool gather(const QString& chunk, QString& reply);
@@ -51,4 +64,5 @@ private:
     QString partialLine_;       // a single-line reply whose CR LF has not arrived yet
     int deletedNumber_ = 0;     // the message number sent with the last DELE
     bool replyAwaited_ = false; // the chunk being handled arrived while a reply was awaited
+    int listLimit_ = DefaultListLimit;
 };

@@ -20,6 +20,7 @@ void TcpPop3Socket::setFactory(std::shared_ptr<const Pop3SocketFactory> factory)
 
 void TcpPop3Socket::close() {
     ++attempt_;
+    moreReported_ = false;
     attempting_ = false;
     established_ = false;
     certificatePending_ = false;
@@ -65,6 +66,7 @@ void TcpPop3Socket::connectToHost(const QString& host, int port) {
 
 void TcpPop3Socket::attach(QTcpSocket* transport) {
     socket_ = transport;
+    socket_->setReadBufferSize(ReadBufferBytes);
     connect(socket_, &QTcpSocket::readyRead, this, &Pop3Socket::dataArrived);
     connect(socket_, &QTcpSocket::errorOccurred, this, &TcpPop3Socket::onError);
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
@@ -149,7 +151,19 @@ bool TcpPop3Socket::send(const QString& text) {
 QString TcpPop3Socket::takeReceived() {
     if (!socket_)
         return {};
-    return QString::fromLatin1(socket_->readAll());
+    const QString piece = QString::fromLatin1(socket_->read(ReadPieceBytes));
+    // The toolkit reports only new data: what is left is reported from the event loop, once
+    // the window has had its turn.
+    if (socket_->bytesAvailable() > 0 && !moreReported_) {
+        moreReported_ = true;
+        const quint64 attempt = attempt_;
+        QTimer::singleShot(0, this, [this, attempt] {
+            moreReported_ = false;
+            if (attempt == attempt_ && socket_ && socket_->bytesAvailable() > 0)
+                emit dataArrived();
+        });
+    }
+    return piece;
 }
 
 void TcpPop3Socket::onError() {

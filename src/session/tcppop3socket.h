@@ -19,9 +19,16 @@ class QTcpSocket;
 // (nothing is sent) and is reported by certificateUnverified(); only acceptCertificate() lets
 // it go on. Any other failure of the handshake is a connect failure (TlsHandshake). There is no
 // fall-back to plain text.
+//
+// Received data is handed over in pieces of at most ReadPieceBytes, and the toolkit buffers at
+// most ReadBufferBytes: a server that sends without pause fills neither memory nor one pass of
+// the event loop. What is left after a piece is reported again from the event loop.
 class TcpPop3Socket : public Pop3Socket {
     Q_OBJECT
 public:
+    static constexpr qint64 ReadPieceBytes = 64 * 1024;
+    static constexpr qint64 ReadBufferBytes = 4 * ReadPieceBytes;
+
     explicit TcpPop3Socket(QObject* parent = nullptr);
     ~TcpPop3Socket() override;
 
@@ -53,5 +60,6 @@ private:
     bool attempting_ = false;
     bool certificatePending_ = false; // the handshake waits for acceptCertificate()
     QList<QSslError> certificateErrors_;
+    bool moreReported_ = false;
     quint64 attempt_ = 0; // tells a queued report of an old attempt from the current one
 };

@@ -123,7 +123,13 @@ void RestoreFormPlacement(QWidget* window, const QRect& screenTwips) {
     const double screenHeight = screenTwips.height();
     const double screenWidth = screenTwips.width();
 
-    if (0 <= top && top < screenHeight && 0 <= left && left < screenWidth) {
+    // A stored size below the window's design size (the size it has before the placement is
+    // restored) would give a window too small to use, down to none at all.
+    const QRect design = window->frameGeometry();
+    const bool sizeUsable = !(width > 0 && toPixels(width) < design.width()) &&
+                            !(height > 0 && toPixels(height) < design.height());
+
+    if (sizeUsable && 0 <= top && top < screenHeight && 0 <= left && left < screenWidth) {
         window->move(toPixels(screenTwips.x() + left), toPixels(screenTwips.y() + top));
         // Each dimension is taken only where it fits; the position stands either way.
         std::optional<int> outerWidth;

@@ -24,7 +24,8 @@ void SaveFormPlacement(QWidget* window, const QRect& screenTwips);
 
 // Puts the window back where it was stored if that position lies on the screen, taking the
 // stored height and width only where they fit on the screen; otherwise centres it at its
-// current size.
+// current size. A stored height or width below the window's current (design) size counts as
+// unusable and also centres the window at its current size.
 void RestoreFormPlacement(QWidget* window);
 void RestoreFormPlacement(QWidget* window, const QRect& screenTwips);
 

@@ -2,7 +2,9 @@
 #include "session/sizetext.h"
 
 #include <QLocale>
+
 #include <QTest>
+#include <algorithm>
 
 class TestProtocolLog : public QObject {
     Q_OBJECT
@@ -15,7 +17,8 @@ private slots:
     void entryFormatsAndColours();
     void noCutAtTheLimit();
     void oneCharacterOverCutsOnce();
-    void longEntryStaysOverUntilTheNextCut();
+    void hugeEntryIsCutAtOnce_data();
+    void hugeEntryIsCutAtOnce();
     void secondCutRemovesTheFirstNotice();
     void cutSplitsColourRuns();
 };
@@ -77,33 +80,56 @@ void TestProtocolLog::noCutAtTheLimit() {
 
 void TestProtocolLog::oneCharacterOverCutsOnce() {
     ProtocolLog log;
-    int rewrites = 0;
-    connect(&log, &ProtocolLog::rewritten, [&] { ++rewrites; });
+    QList<int> cuts;
+    connect(&log, &ProtocolLog::cutAway, [&](int removed) { cuts << removed; });
     const QString tail = QString(ProtocolLog::LogLimit - 10240, QLatin1Char('t'));
     log.AppendLog(QString(10240, QLatin1Char('h')), ProtocolLog::black());
     log.AppendLog(tail, ProtocolLog::blue());
-    QCOMPARE(rewrites, 0);
+    QCOMPARE(cuts, QList<int>());
     log.AppendLog(QStringLiteral("!"), ProtocolLog::red());
 
-    QCOMPARE(rewrites, 1);
+    QCOMPARE(cuts, QList<int>{10240});
     QCOMPARE(log.text(), notice + tail + QStringLiteral("!"));
     QCOMPARE(log.text().size(), 51201 - 10240 + notice.size());
 }
 
-void TestProtocolLog::longEntryStaysOverUntilTheNextCut() {
-    ProtocolLog log;
-    const QString big(ProtocolLog::LogLimit + 20000, QLatin1Char('x'));
-    log.AppendLog(big, ProtocolLog::blue());
-    // One entry cuts once: the log is still over the limit afterwards.
-    QCOMPARE(log.text().size(), big.size() - 10240 + notice.size());
-    QVERIFY(log.text().size() > ProtocolLog::LogLimit);
-    QVERIFY(log.text().startsWith(notice));
+void TestProtocolLog::hugeEntryIsCutAtOnce_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("entry");
+    QTest::newRow("empty log, just over") << 0 << ProtocolLog::LogLimit + 1;
+    QTest::newRow("empty log, cut plus 20000") << 0 << ProtocolLog::LogLimit + 20000;
+    QTest::newRow("full log, 64 KiB chunk") << 50000 << 65536;
+    QTest::newRow("full log, 5 MB chunk") << 50000 << 5 * 1024 * 1024;
+}
 
-    log.LogInfo(QStringLiteral("next"));
+// However large an entry is, one cut brings the log back to its limit plus the notice, and the
+// newest characters stay.
+void TestProtocolLog::hugeEntryIsCutAtOnce() {
+    QFETCH(int, before);
+    QFETCH(int, entry);
+    ProtocolLog log;
+    log.AppendLog(QString(before, QLatin1Char('a')), ProtocolLog::black());
+    int cuts = 0;
+    connect(&log, &ProtocolLog::cutAway, [&] { ++cuts; });
+    QString big(entry, QLatin1Char('x'));
+    big[entry - 1] = QLatin1Char('!');
+    log.AppendLog(big, ProtocolLog::blue());
+
+    QCOMPARE(cuts, 1);
+    // CutLength where that suffices, otherwise all above the limit.
+    const int total = before + entry;
+    QCOMPARE(log.text().size(),
+             total - std::max(ProtocolLog::CutLength, total - ProtocolLog::LogLimit) +
+                 notice.size());
+    QVERIFY(log.text().size() <= ProtocolLog::LogLimit + notice.size());
     QVERIFY(log.text().startsWith(notice));
+    QVERIFY(log.text().endsWith(QStringLiteral("x!")));
     QCOMPARE(log.text().count(QStringLiteral("gekürzt")), 1);
-    QCOMPARE(log.text().size(), big.size() - 2 * 10240 + 2 * notice.size() +
-                                    QStringLiteral("     [ next ]\r\n\r\n").size());
+
+    // The next entry that goes over cuts the ordinary length again, the old notice with it.
+    log.LogInfo(QString(ProtocolLog::CutLength, QLatin1Char('n')));
+    QCOMPARE(log.text().count(QStringLiteral("gekürzt")), 1);
+    QVERIFY(log.text().size() <= ProtocolLog::LogLimit + notice.size());
 }
 
 void TestProtocolLog::secondCutRemovesTheFirstNotice() {

@@ -178,10 +178,10 @@ void TestSessionConnect::abortSession() {
     QCOMPARE(rig.session.Record().ListComplete, true);
     QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
     QVERIFY(!rig.window.tickRunning);
-    // The record stays as the abort found it.
+    // The record stays as the abort found it; only the gathered part of the reply goes.
     QCOMPARE(rig.session.Record().Step, 1004);
     QCOMPARE(rig.session.Record().MessageIndex, 7);
-    QCOMPARE(rig.session.Record().ReplyBuffer, QStringLiteral("+OK part"));
+    QCOMPARE(rig.session.Record().ReplyBuffer, QString());
     QCOMPARE(rig.list.Count(), 7);
     QCOMPARE(rig.prompts.shown.size(), 1);
     QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Error);

@@ -562,7 +562,10 @@ void TestSessionScripted::failedDeletionPass_data() {
                                   << QStringLiteral("Problem bei der Übernahme der Löschungen.");
     QTest::newRow("connection cut before the QUIT reply")
         << (deleteTwo + Pop3Script::dele(1)).expect("QUIT\r\n").drop()
-        << lines({"NOOP", "DELE 2", "DELE 1", "QUIT"}) << serverClosedText;
+        << lines({"NOOP", "DELE 2", "DELE 1", "QUIT"})
+        << serverClosedText + QStringLiteral("\rDer Server hat die Löschungen möglicherweise "
+                                             "schon ausgeführt. Eine neue Anmeldung zeigt das "
+                                             "Postfach, wie es jetzt ist.");
 }
 
 void TestSessionScripted::failedDeletionPass() {

@@ -27,6 +27,7 @@ public:
     void ShowStatus(const QString& text) override { calls << QStringLiteral("status ") + text; }
     void ConnectSession() override { calls << QStringLiteral("connect"); }
     void StartReplyTimer() override { awaited = true; }
+    void ContinueReplyTimer() override { awaited = true; }
     void StopReplyTimer() override { awaited = false; }
     bool ReplyAwaited() const override { return awaited; }
     void ListGrew(int count) override { calls << QStringLiteral("list grew to %1").arg(count); }

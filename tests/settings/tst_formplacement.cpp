@@ -105,6 +105,31 @@ void TestFormPlacement::restore_data() {
                                    << "-1" << QRect(200, 100, 400, 300);
     QTest::newRow("size missing") << "1500"
                                   << "3000" << none << none << QRect(200, 100, 400, 300);
+    // A window below its design size (400 x 300 here) could not be used: design size, centred.
+    QTest::newRow("size 1 twip") << "1500"
+                                 << "3000"
+                                 << "1"
+                                 << "1" << Centred;
+    QTest::newRow("size 15 twips") << "1500"
+                                   << "3000"
+                                   << "15"
+                                   << "15" << Centred;
+    QTest::newRow("width one pixel below design") << "1500"
+                                                  << "3000"
+                                                  << "5985"
+                                                  << "6000" << Centred;
+    QTest::newRow("height below design only") << "1500"
+                                              << "3000"
+                                              << "9000"
+                                              << "4485" << Centred;
+    QTest::newRow("exactly the design size") << "1500"
+                                             << "3000"
+                                             << "6000"
+                                             << "4500" << QRect(200, 100, 400, 300);
+    QTest::newRow("small size outside the screen") << "-99999"
+                                                   << "99999"
+                                                   << "1"
+                                                   << "1" << Centred;
 }
 
 void TestFormPlacement::restore() {

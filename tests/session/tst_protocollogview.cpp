@@ -1,0 +1,91 @@
+// The log view against its log: whatever the entries and wherever a cut falls (inside an entry,
+// between the CR and LF of a line break, into entries not shown yet), the document shows the
+// log's text, and never more than the log holds.
+
+#include "session/protocollog.h"
+#include "session/protocollogview.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+// The log's text as the document shows it: each line break one LF.
+QString asShown(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+class TestProtocolLogView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void followsEveryCut_data();
+    void followsEveryCut();
+    void hugeEntryNeverReachesTheDocument();
+};
+
+void TestProtocolLogView::followsEveryCut_data() {
+    QTest::addColumn<int>("maxEntry");
+    QTest::addColumn<int>("flushEvery");
+    QTest::newRow("small entries, each flushed") << 300 << 1;
+    QTest::newRow("small entries, in batches") << 300 << 17;
+    QTest::newRow("entries around the cut length") << 15000 << 3;
+    QTest::newRow("entries above the limit") << 80000 << 2;
+}
+
+// Entries end with CR LF, as the log's own do, and hold lone CRs, lone LFs and CR LF pairs, so
+// cuts fall between the two characters of a line break too.
+void TestProtocolLogView::followsEveryCut() {
+    QFETCH(int, maxEntry);
+    QFETCH(int, flushEvery);
+    constexpr int Entries = 900; // enough for several cuts with the smallest entries
+    QRandomGenerator random(4711);
+    ProtocolLog log;
+    ProtocolLogView view;
+    view.setLog(&log);
+    const QColor colours[] = {ProtocolLog::black(), ProtocolLog::red(), ProtocolLog::blue()};
+    for (int i = 1; i <= Entries; ++i) {
+        QString entry;
+        const int length = random.bounded(1, maxEntry);
+        for (int k = 0; k < length; ++k) {
+            const int pick = random.bounded(40);
+            entry += pick == 0   ? QStringLiteral("\r\n")
+                     : pick == 1 ? QStringLiteral("\r")
+                     : pick == 2 ? QStringLiteral("\n")
+                                 : QString(QLatin1Char(char('a' + pick % 26)));
+        }
+        log.AppendLog(entry + QStringLiteral("\r\n"), colours[i % 3]);
+        if (i % flushEvery == 0) {
+            view.flush();
+            QCOMPARE(view.toPlainText(), asShown(log.text()));
+        }
+    }
+    view.flush();
+    QCOMPARE(view.toPlainText(), asShown(log.text()));
+    QVERIFY(log.text().startsWith(QStringLiteral("[Protokoll auf ca. 50 KB gekürzt ...]")));
+    // The colours follow the text: the last character is in the last entry's colour.
+    QTextCursor end(view.document());
+    end.movePosition(QTextCursor::End);
+    end.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    QCOMPARE(end.charFormat().foreground().color(), colours[Entries % 3]);
+}
+
+void TestProtocolLogView::hugeEntryNeverReachesTheDocument() {
+    ProtocolLog log;
+    ProtocolLogView view;
+    view.setLog(&log);
+    log.LogInfo(QStringLiteral("vorher"));
+    view.flush();
+    log.LogReceived(QString(20 * 1024 * 1024, QLatin1Char('x')) + QStringLiteral("!\r\n"));
+    view.flush();
+    QCOMPARE(view.toPlainText(), asShown(log.text()));
+    QVERIFY(view.document()->characterCount() <= ProtocolLog::LogLimit + 100);
+}
+
+QTEST_MAIN(TestProtocolLogView)
+#include "tst_protocollogview.moc"
