@@ -6,8 +6,13 @@
 
 #include <limits>
 
+// Read in place: a multi-line reply is judged by its start, and copying it whole per chunk
+// would cost as much as the reply is long.
 bool IsOkReply(const QString& text) {
-    return TrimBlanks(text).startsWith(QLatin1String("+OK"));
+    qsizetype start = 0;
+    while (start < text.size() && text[start] == QLatin1Char(' '))
+        ++start;
+    return QStringView(text).sliced(start).startsWith(QLatin1String("+OK"));
 }
 
 QString StripLineEnd(const QString& text) {
