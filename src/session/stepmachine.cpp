@@ -204,9 +204,18 @@ void StepMachine::headerReply() {
     // One pass over the lines; a field given twice takes its last line.
     const QStringView text(header);
     for (qsizetype at = 0; at <= text.size();) {
-        qsizetype end = text.indexOf(CRLF, at);
-        if (end < 0)
-            end = text.size();
+        // The next CR LF; a lone CR belongs to its line.
+        qsizetype end = at;
+        for (;;) {
+            end = text.indexOf(QLatin1Char('\r'), end);
+            if (end < 0 || end + 1 >= text.size()) {
+                end = text.size();
+                break;
+            }
+            if (text[end + 1] == QLatin1Char('\n'))
+                break;
+            ++end;
+        }
         takeHeaderLine(text.sliced(at, end - at), index);
         at = end + 2;
     }
@@ -243,7 +252,12 @@ void StepMachine::takeHeaderLine(QStringView line, int position) {
 }
 
 void StepMachine::setHeaderField(QStringView value, int position, int subItem) {
-    QString text = TrimBlanks(value.toString());
+    // Blanks at both ends go (as TrimBlanks takes them) before the text is copied.
+    while (!value.isEmpty() && value.front() == QLatin1Char(' '))
+        value = value.sliced(1);
+    while (!value.isEmpty() && value.back() == QLatin1Char(' '))
+        value.chop(1);
+    QString text = value.toString();
     if (subItem == 1 || subItem == 2)
         text = ExtractAddress(text);
     list_.SetSubItem(position, subItem, text);
