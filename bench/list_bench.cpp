@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -136,6 +138,28 @@ void run(int rows, bool withView, const std::vector<Cells>& cells) {
                QApplication::processEvents();
            }),
            fillBaselineMs, withView ? "appends + passes" : "vector appends");
+
+    // The heap the filled list (and, when shown, its view) holds, per row.
+    if (!withView) {
+        MessageList measured;
+        const size_t before = mallinfo2().uordblks;
+        for (int n = 1; n <= rows; ++n) {
+            const Cells& c = cells[size_t(n - 1)];
+            // Each cell its own copy, as every server reply brings its own text.
+            const auto own = [](const QString& s) { return QString(s.constData(), s.size()); };
+            measured.AddRow(n, own(c.number));
+            measured.SetSubItem(n, 7, own(c.numberKey));
+            measured.SetSubItem(n, 5, own(c.size));
+            measured.SetSubItem(n, 8, own(c.sizeKey));
+            measured.SetSubItem(n, 3, own(c.subject));
+            measured.SetSubItem(n, 1, own(c.from));
+            measured.SetSubItem(n, 2, own(c.to));
+            measured.SetSubItem(n, 4, own(c.date));
+        }
+        measured.ShowPendingRows();
+        const double perRow = double(mallinfo2().uordblks - before) / rows;
+        std::printf("  memory of the filled list   %7.0f bytes per row\n", perRow);
+    }
 
     const auto timed = [&](const char* what, const std::function<void()>& work) {
         report(what, msOf([&] {

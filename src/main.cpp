@@ -21,6 +21,10 @@ int main(int argc, char* argv[]) {
         parameters << QString::fromLocal8Bit(argv[i]);
     WipeCommandLinePassword(argc, argv);
 
+    // Qt's own event dispatcher: the GLib one wakes itself through an extra system call
+    // whenever a socket notifier is switched, which a listing does twice per reply.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(OrganisationName());
     QApplication::setApplicationName(ProgramName());

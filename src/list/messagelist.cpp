@@ -239,11 +239,22 @@ int MessageList::sortedInsertIndex(const QString& key) const {
 void MessageList::sortRows() {
     ShowPendingRows();
     const size_t n = rows_.size();
+    // Each key is case-folded once: comparing the folded keys exactly orders them as comparing
+    // the keys without regard to case does, without folding them again in every comparison.
+    std::vector<QString> folded;
+    folded.reserve(n);
+    for (const MessageRow& row : rows_)
+        folded.push_back(keyOf(row).toCaseFolded());
+    const bool ascending = sortOrder_ == Qt::AscendingOrder;
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        return before(keyOf(rows_[static_cast<size_t>(a)]), keyOf(rows_[static_cast<size_t>(b)]));
+    std::stable_sort(order.begin(), order.end(), [&folded, ascending](int a, int b) {
+        const int c = QtPrivate::compareStrings(QStringView(folded[static_cast<size_t>(a)]),
+                                                QStringView(folded[static_cast<size_t>(b)]),
+                                                Qt::CaseSensitive);
+        return ascending ? c < 0 : c > 0;
     });
+    folded = {};
     bool moved = false;
     for (size_t i = 0; i < n && !moved; ++i)
         moved = order[i] != static_cast<int>(i);

@@ -197,13 +197,15 @@ void StepMachine::listReply(const QString& reply) {
     info(QStringLiteral("Info über Nachricht ") + n() + QStringLiteral(" eingelesen"));
     // The number the server repeats is not used: the row is the message that was asked for.
     const int size = LeadingNumber(fields.last());
-    list_.AddRow(index, n());
+    const QString number = n();
+    // The next command goes out first: the server works on it while the row is filled in.
+    pop_.Step = StepTop;
+    send(QStringLiteral("TOP ") + number + QStringLiteral(" 0"));
+    list_.AddRow(index, number);
     list_.SetSubItem(index, 7, HexText(index, 8));
     list_.SetSubItem(index, 5, QString::number(size));
     list_.SetSubItem(index, 8, HexText(size, 8));
     host_.ListGrew(list_.Count());
-    pop_.Step = StepTop;
-    send(QStringLiteral("TOP ") + n() + QStringLiteral(" 0"));
 }
 
 // The server refuses the first number past the last message: the list is complete, and the
@@ -226,28 +228,74 @@ void StepMachine::headerReply() {
         superviseRest();
         return;
     }
-    // The header ends at the first empty line: what a server sends after it is body text.
-    const QStringList lines =
-        pop_.ReplyBuffer.left(pop_.ReplyBuffer.indexOf(CRLF + CRLF)).split(CRLF);
-    for (const QString& line : lines) {
-        TakeHeaderField(line, QStringLiteral("subject"), 3);
-        TakeHeaderField(line, QStringLiteral("from"), 1);
-        TakeHeaderField(line, QStringLiteral("to"), 2);
-        TakeHeaderField(line, QStringLiteral("date"), 4);
-    }
+    // The next command goes out first (sending clears the buffer): the server works on it
+    // while the header is read. The header ends at the first empty line: what a server sends
+    // after it is body text.
+    const QString header = pop_.ReplyBuffer.left(pop_.ReplyBuffer.indexOf(CRLF + CRLF));
+    const int index = pop_.MessageIndex;
     pop_.Step = StepList;
     pop_.MessageIndex += 1;
     send(QStringLiteral("LIST ") + n());
+    // One pass over the lines; a field given twice takes its last line.
+    const QStringView text(header);
+    for (qsizetype at = 0; at <= text.size();) {
+        // The next CR LF; a lone CR belongs to its line.
+        qsizetype end = at;
+        for (;;) {
+            end = text.indexOf(QLatin1Char('\r'), end);
+            if (end < 0 || end + 1 >= text.size()) {
+                end = text.size();
+                break;
+            }
+            if (text[end + 1] == QLatin1Char('\n'))
+                break;
+            ++end;
+        }
+        takeHeaderLine(text.sliced(at, end - at), index);
+        at = end + 2;
+    }
 }
 
 void StepMachine::TakeHeaderField(const QString& line, const QString& fieldName, int subItem) {
     const QString prefix = fieldName + QStringLiteral(": ");
     if (!line.startsWith(prefix, Qt::CaseInsensitive))
         return;
-    QString value = TrimBlanks(line.mid(prefix.size()));
+    setHeaderField(QStringView(line).sliced(prefix.size()), pop_.MessageIndex, subItem);
+}
+
+// The header line's field, if it is one the list shows. The names differ in their first
+// letter, so at most one can match.
+void StepMachine::takeHeaderLine(QStringView line, int position) {
+    struct Field {
+        QLatin1StringView prefix;
+        int subItem;
+    };
+    static constexpr Field Fields[] = {{QLatin1StringView("subject: "), 3},
+                                       {QLatin1StringView("from: "), 1},
+                                       {QLatin1StringView("to: "), 2},
+                                       {QLatin1StringView("date: "), 4}};
+    if (line.isEmpty())
+        return;
+    const char16_t first = line.front().toCaseFolded().unicode();
+    for (const Field& field : Fields) {
+        if (first != field.prefix.front().unicode())
+            continue;
+        if (line.startsWith(field.prefix, Qt::CaseInsensitive))
+            setHeaderField(line.sliced(field.prefix.size()), position, field.subItem);
+        return;
+    }
+}
+
+void StepMachine::setHeaderField(QStringView value, int position, int subItem) {
+    // Blanks at both ends go (as TrimBlanks takes them) before the text is copied.
+    while (!value.isEmpty() && value.front() == QLatin1Char(' '))
+        value = value.sliced(1);
+    while (!value.isEmpty() && value.back() == QLatin1Char(' '))
+        value.chop(1);
+    QString text = value.toString();
     if (subItem == 1 || subItem == 2)
-        value = ExtractAddress(value);
-    list_.SetSubItem(pop_.MessageIndex, subItem, value);
+        text = ExtractAddress(text);
+    list_.SetSubItem(position, subItem, text);
 }
 
 // One step of the deletion pass; the reply itself is not looked at. Unmarked rows are passed

@@ -49,6 +49,8 @@ private:
     void listReply(const QString& reply);
     void endOfList();
     void headerReply();
+    void takeHeaderLine(QStringView line, int position);
+    void setHeaderField(QStringView value, int position, int subItem);
     bool deletionWalk();
     bool deleReply(const QString& reply);
     void quitReply(const QString& reply);

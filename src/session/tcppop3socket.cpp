@@ -145,7 +145,11 @@ bool TcpPop3Socket::send(const QString& text) {
         return false;
     if (tls() && !tls()->isEncrypted())
         return false;
-    return socket_->write(text.toLatin1()) >= 0;
+    if (socket_->write(text.toLatin1()) < 0)
+        return false;
+    // Out at once, not on a later pass of the event loop after whatever else is pending.
+    socket_->flush();
+    return true;
 }
 
 QString TcpPop3Socket::takeReceived() {

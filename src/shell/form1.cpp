@@ -52,14 +52,20 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     setTabOrder();
     session_ = new Session(*services_.socket, *list_, *log_, *services_.prompts,
                            *services_.internet, this);
-    connect(session_, &Session::displayChanged, this, &Form1::render);
+    renderLater_ = new QTimer(this);
+    renderLater_->setSingleShot(true);
+    connect(renderLater_, &QTimer::timeout, this, &Form1::render);
+    connect(session_, &Session::displayChanged, this, &Form1::displayChanged);
     connect(session_, &Session::previewReady, this, &Form1::ShowPreview);
     connect(passwords_, &PasswordKeeper::failed, this,
             [this](PasswordKeeper::Failure failure, bool whileSaving) {
                 keyringNotices_->Report(failure, whileSaving);
             });
     connect(tick_, &QTimer::timeout, session_, &Session::Tick);
-    connect(lv_, &MessageListView::columnClicked, session_, &Session::SortByColumn);
+    connect(lv_, &MessageListView::columnClicked, this, [this](int column) {
+        session_->SortByColumn(column);
+        render();
+    });
     connect(lv_, &MessageListView::enterPressed, this,
             [this] { lv_->selection()->ToggleMarksOfSelection(); });
     connect(lv_, &MessageListView::rowDoubleClicked, this, &Form1::PreviewRequested);
@@ -83,9 +89,11 @@ bool Form1::Load(const QStringList& commandLineParameters) {
     session_->MarkTimeOutReady();
     // The first control of the tab order; it takes the focus when the window is shown.
     buttons_[0]->setFocus(Qt::OtherFocusReason);
-    return ProcessCommandLine(commandLineParameters,
-                              {*session_, *services_.prompts, [this] { close(); },
-                               [this] { Help::ShowHelp(*services_.prompts, *services_.opener); }});
+    const bool show = ProcessCommandLine(
+        commandLineParameters, {*session_, *services_.prompts, [this] { close(); },
+                                [this] { Help::ShowHelp(*services_.prompts, *services_.opener); }});
+    render();
+    return show;
 }
 
 // The time-out list loses the focus when the user moves on to another control; opening its own
@@ -133,6 +141,7 @@ void Form1::ButtonClicked(int index) {
     default:
         break;
     }
+    render();
 }
 
 // A double click on a row previews its message; on an empty list or without a selected row it
@@ -142,6 +151,7 @@ void Form1::PreviewRequested() {
     if (rowText.isEmpty() || !lv_->selectionModel()->hasSelection())
         return;
     session_->RequestPreview(rowText);
+    render();
 }
 
 void Form1::ShowPreview(const QString& reply, const QString& title) {
@@ -179,21 +189,46 @@ void Form1::resizeEvent(QResizeEvent* event) {
     dockStatusBar();
 }
 
+// A listing publishes several times per message; drawing each of them would cost far more than
+// the protocol. While the session is busy the widgets follow at most every RenderIntervalMs
+// (the first change after a quiet spell at once); a session at rest is shown at once, so the
+// end state is on the screen as soon as the session reaches it. The one-second tick follows
+// every change, as its timing is the session's, not the screen's.
+void Form1::displayChanged() {
+    followTick();
+    const PopSession& pop = session_->Record();
+    const bool atRest =
+        !session_->ConnectionOpen() || (pop.ListComplete && !session_->ReplyAwaited());
+    if (atRest || !sinceRender_.isValid() || sinceRender_.elapsed() >= RenderIntervalMs) {
+        render();
+        return;
+    }
+    if (!renderLater_->isActive())
+        renderLater_->start(RenderIntervalMs - static_cast<int>(sinceRender_.elapsed()));
+}
+
+void Form1::followTick() {
+    const bool running = session_->Display().tickRunning;
+    if (running == tick_->isActive())
+        return;
+    if (running)
+        tick_->start();
+    else
+        tick_->stop();
+}
+
 // Shows what the session publishes. The time-out list's own change notice is held back here:
 // only the user's choices go to the session.
 void Form1::render() {
+    renderLater_->stop();
+    sinceRender_.start();
     const SessionDisplay& d = session_->Display();
     setWindowTitle(d.caption);
     statusPanel_->setText(d.statusText);
     buttons_[0]->setEnabled(d.loginEnabled);
     buttons_[1]->setEnabled(d.deleteEnabled);
     frame2_->setTitle(d.listFrameCaption);
-    if (d.tickRunning != tick_->isActive()) {
-        if (d.tickRunning)
-            tick_->start();
-        else
-            tick_->stop();
-    }
+    followTick();
     tickBar_->setRange(0, d.waitMaximum);
     tickBar_->setValue(d.waitValue);
     const QSignalBlocker quiet(timeOutLst_);

@@ -2,6 +2,7 @@
 
 #include "session/bodyform.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
@@ -62,6 +63,8 @@ public:
     // The design size of the client area, in twips.
     static constexpr int DesignClientWidth = 9375;
     static constexpr int DesignClientHeight = 6225;
+    // The longest the widgets lag behind the session while it is busy.
+    static constexpr int RenderIntervalMs = 50;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,7 +80,11 @@ private:
     void ButtonClicked(int index);
     void PreviewRequested();
     void ShowPreview(const QString& reply, const QString& title);
+    // The session's display reaches the widgets at the screen's pace: at once when the session
+    // comes to rest or the user acts, otherwise at most every RenderIntervalMs.
+    void displayChanged();
     void render();
+    void followTick();
     void Unload();
     void updateClock();
     void dockStatusBar();
@@ -108,6 +115,8 @@ private:
     QLabel* datePanel_ = nullptr;
     QTimer* clock_ = nullptr;
     QTimer* tick_ = nullptr;
+    QTimer* renderLater_ = nullptr;
+    QElapsedTimer sinceRender_;
     QMap<int, QPushButton*> buttons_;
     bool unloaded_ = false;
 };

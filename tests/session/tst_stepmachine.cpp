@@ -250,6 +250,14 @@ void TestStepMachine::headerFields_data() {
                                                              QString::fromLatin1("Gr\xfc\xdf"
                                                                                  "e"),
                                                              ""};
+    QTest::newRow("a lone CR stays inside its line") << "Subject: eins\rzwei\r\nTo: t@x\r\n"
+                                                     << QStringList{"", "t@x", "eins\rzwei", ""};
+    QTest::newRow("only blanks are trimmed, tabs stay") << "Subject: \tText\t \r\nFrom:    \r\n"
+                                                        << QStringList{"", "", "\tText\t", ""};
+    QTest::newRow("a field name matches as its case folding does")
+        << QString::fromUtf8("\u017Fubject: lang-s\r\nFROM: f@x\r\n")
+        << QStringList{"f@x", "", "lang-s", ""};
+    QTest::newRow("last line without CR LF") << "Date: heute" << QStringList{"", "", "", "heute"};
 }
 
 void TestStepMachine::headerFields() {

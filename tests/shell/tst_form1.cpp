@@ -85,6 +85,7 @@ private slots:
     void reopensWhereItWasClosed();
     void hangUpQuestionAtShutdown_data();
     void hangUpQuestionAtShutdown();
+    void listingShownAtTheScreensPace();
     void logViewShowsPlainTextInColour();
     void logViewFollowsACut();
     void passwordThatCannotBeKeptIsToldOnce_data();
@@ -559,6 +560,43 @@ void TestForm1::hangUpQuestionAtShutdown() {
         QCOMPARE(f.internet.calls.contains(QStringLiteral("hangup")),
                  asked && answer == Prompts::Answer::Yes);
     }
+}
+
+// While a listing runs the widgets follow the session within the render interval; a user action
+// and the session coming to rest show its state at once, exactly as the session publishes it.
+void TestForm1::listingShownAtTheScreensPace() {
+    Form1Fixture f;
+    f.window->Load();
+    Form1& w = *f.window;
+    auto* frame2 = w.findChild<QGroupBox*>(QStringLiteral("Frame2"));
+    auto* status = w.findChild<QLabel*>(QStringLiteral("SbarPanel1"));
+    const auto shows = [&](const SessionDisplay& d) {
+        return w.windowTitle() == d.caption && status->text() == d.statusText &&
+               frame2->title() == d.listFrameCaption &&
+               w.button(0)->isEnabled() == d.loginEnabled &&
+               w.button(1)->isEnabled() == d.deleteEnabled;
+    };
+
+    logOn(f, 5, false);
+    const SessionDisplay& d = w.session().Display();
+    QCOMPARE(d.listFrameCaption,
+             QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview) (5 Nachrichten)"));
+    QTRY_VERIFY_WITH_TIMEOUT(shows(d), 5 * Form1::RenderIntervalMs);
+
+    // A user action (here a selection command) needs no wait.
+    f.socket->inject(QStringLiteral("+OK 6 100\r\n"));
+    QTest::mouseClick(w.button(3), Qt::LeftButton);
+    QVERIFY(shows(d));
+    QVERIFY(frame2->title().endsWith(QStringLiteral("(6 Nachrichten)")));
+
+    // Nor does the end of the list.
+    f.socket->inject(QStringLiteral("+OK\r\nSubject: 6\r\n\r\n.\r\n"));
+    f.socket->inject(QStringLiteral("-ERR There's no message.\r\n"));
+    QVERIFY(shows(d));
+    QCOMPARE(frame2->title(), QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
+    QCOMPARE(status->text(), QStringLiteral(" Konto komplett eingelesen"));
+    QVERIFY(w.button(1)->isEnabled());
+    QVERIFY(!w.findChild<QTimer*>(QStringLiteral("Tick"))->isActive());
 }
 
 void TestForm1::logViewShowsPlainTextInColour() {
