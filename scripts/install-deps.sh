@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake clang-format
+  build-essential cmake clang clang-format
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   qtkeychain-qt6-dev
   dovecot-core dovecot-pop3d openssl

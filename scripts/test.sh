@@ -6,4 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DBOXFEGER_WERROR=ON
 cmake --build build -j"$(nproc)"
+# The fuzz targets in their own clang build, a short run each; before ctest, whose closing lines
+# are the verdict.
+bash scripts/fuzz.sh 15
 ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -1,0 +1,65 @@
+// Calls the text helpers that read server data with arbitrary text (one character per byte)
+// and checks what each promises of its result.
+
+#include "list/headertext.h"
+#include "list/messagelist.h"
+#include "session/replytext.h"
+#include "session/sizetext.h"
+#include "util/numerictext.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString text =
+        QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QLatin1String crlf("\r\n");
+
+    (void)IsOkReply(text);
+
+    const QString stripped = StripLineEnd(text);
+    check(stripped.size() == (text.endsWith(crlf) ? text.size() - 2 : text.size()));
+    check(text.startsWith(stripped));
+
+    check(ReplyComplete(text) == text.endsWith(QLatin1String("\r\n.\r\n")));
+
+    const QString address = ExtractAddress(text);
+    check(address.size() <= text.size());
+
+    check(LeadingNumber(text) >= 0);
+    check(text.isEmpty() || text.at(0).isDigit() || LeadingNumber(text) == 0);
+
+    const double value = NumericValue(text);
+    const qint32 rounded = RoundHalfEven(value);
+    if (std::isnan(value))
+        check(rounded == 0);
+    else if (std::fabs(value) < 1e9)
+        check(std::fabs(value - rounded) <= 0.5);
+
+    if (std::isfinite(value)) {
+        const int decimals = size > 0 ? data[0] % 5 : 0;
+        check(!SizeText(value, decimals, size > 1 && (data[1] & 1)).isEmpty());
+    }
+
+    (void)DecodedHeaderText(text);
+
+    const QString shown = MessageList::ShortenedForDisplay(text);
+    check(shown.size() <= MessageList::DisplayLength + 1);
+    return 0;
+}

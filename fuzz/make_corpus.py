@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus: session transcripts as a Dovecot server sends them, in the input
+format of fuzz_session.cpp, and texts for fuzz_helpers.cpp."""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ACTION = {"tick": 0xE0, "timeout": 0xE1, "preview1": 0xE2, "preview_row": 0xE3, "delete": 0xE4,
+          "ask_delete": 0xE5, "sort": 0xE6, "connect": 0xE7, "drop": 0xE8, "noop": 0xE9, "repeat": 0xED}
+MAX_CHUNK = 0xDF
+
+
+def chunks(text, size=MAX_CHUNK):
+    data = text.encode("latin-1")
+    out = b""
+    for i in range(0, len(data), size):
+        piece = data[i:i + size]
+        out += bytes([len(piece)]) + piece
+    return out
+
+
+def act(name, *args):
+    return bytes([ACTION[name], *args])
+
+
+HEAD1 = ("Return-Path: <eins@test>\r\nFrom: eins@test\r\nTo: anna@example.org\r\n"
+         "Subject: Erste\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\n")
+HEAD2 = "From: Otto <otto@example.org>\r\nTo: anna@example.org\r\nSubject: =?UTF-8?B?WndlaXRl?=\r\n"
+BODY2 = "Text\r\n"
+LOGON = ("+OK Dovecot (Debian) ready.\r\n", "+OK\r\n", "+OK Logged in.\r\n")
+LISTING = [
+    "+OK 1 %d\r\n" % (len(HEAD1) + 2 + 6), "+OK\r\n" + HEAD1 + "\r\n.\r\n",
+    "+OK 2 %d\r\n" % (len(HEAD2) + 2 + len(BODY2)), "+OK\r\n" + HEAD2 + "\r\n.\r\n",
+    "-ERR There's no message 3.\r\n",
+]
+PREVIEW = "+OK\r\n" + HEAD1 + "\r\nHallo\r\n..Punkt am Zeilenanfang\r\n.\r\n"
+DELETION = ["+OK\r\n", "+OK Marked to be deleted.\r\n", "+OK Logging out, messages deleted.\r\n"]
+
+
+def transcript(replies, size=MAX_CHUNK):
+    return b"".join(chunks(r, size) for r in replies)
+
+
+session = {
+    "listing": transcript(LOGON) + transcript(LISTING),
+    "listing_split": transcript(LOGON, 3) + transcript(LISTING, 7),
+    "listing_one_chunk": chunks("".join(LOGON)) + chunks("".join(LISTING)),
+    "preview": transcript(LOGON) + transcript(LISTING) + act("preview1") + transcript([PREVIEW])
+    + act("sort", 3) + act("preview_row", 1) + transcript([PREVIEW], 5),
+    "deletion": transcript(LOGON) + transcript(LISTING) + act("delete", 0b10)
+    + transcript(DELETION) + act("connect") + transcript(LOGON),
+    "ask_deletion": transcript(LOGON) + transcript(LISTING) + act("delete", 0b11)
+    + act("ask_delete") + transcript(DELETION),
+    "refused_password": transcript(LOGON[:2]) + chunks("-ERR [AUTH] Authentication failed.\r\n"),
+    "refused_user": transcript(LOGON[:1]) + chunks("-ERR Unknown user.\r\n"),
+    "refused_greeting": chunks("-ERR Too many connections.\r\n"),
+    "empty_mailbox": transcript(LOGON) + chunks("-ERR There's no message 1.\r\n")
+    + act("noop") + chunks("+OK\r\n"),
+    "timeout": transcript(LOGON[:1]) + act("tick") + act("timeout"),
+    "lost_during_quit": transcript(LOGON) + transcript(LISTING) + act("delete", 1)
+    + transcript(DELETION[:2]) + act("drop"),
+    "huge_top": transcript(LOGON) + transcript(LISTING[:1]) + chunks("+OK\r\n" + HEAD1)
+    + chunks("X-Long: " + "abcdefgh" * 26 + "\r\n") + act("repeat", 0xFF) + chunks("\r\n.\r\n"),
+    "many_chunks_idle": transcript(LOGON) + transcript(LISTING) + chunks("noise " * 36 + "\r\n")
+    + act("repeat", 0x7F),
+    "top_refused": transcript(LOGON) + transcript(LISTING[:1])
+    + chunks("-ERR Disconnected for inactivity.\r\n"),
+}
+
+helpers = {
+    "ok": "+OK 1 450\r\n", "err": "-ERR There's no message 3.\r\n",
+    "multiline": "+OK\r\nSubject: x\r\n\r\n.\r\n", "address": "Otto Meier <otto@example.org>",
+    "encoded": "=?UTF-8?B?w6TDtsO8?= =?ISO-8859-1?Q?=E4rger?= und mehr",
+    "split_word": "=?UTF-8?B?w6?= =?UTF-8?B?TD?=", "number": "31 25.5e3",
+    "halfway": "2.5", "huge": "1e308", "negative": "-7.5", "digits": "99999999999999999999",
+    "utf8": "Gr\xc3\xbc\xc3\x9fe",
+}
+
+for name, data in session.items():
+    os.makedirs(os.path.join(HERE, "corpus", "session"), exist_ok=True)
+    with open(os.path.join(HERE, "corpus", "session", name), "wb") as f:
+        f.write(data)
+for name, text in helpers.items():
+    os.makedirs(os.path.join(HERE, "corpus", "helpers"), exist_ok=True)
+    with open(os.path.join(HERE, "corpus", "helpers", name), "wb") as f:
+        f.write(text.encode("latin-1"))
