@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release -j"$(nproc)" --target list_bench log_bench listing_bench
+cmake --build build-release -j"$(nproc)" --target list_bench log_bench bounds_bench listing_bench
 
 listing() {
     xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/listing_bench "$@"
@@ -24,5 +24,6 @@ fi
 export QT_QPA_PLATFORM=offscreen
 build-release/bench/list_bench "$@"
 build-release/bench/log_bench "$@"
+build-release/bench/bounds_bench
 unset QT_QPA_PLATFORM
 listing
