@@ -17,9 +17,6 @@
 class TestHelpWiring : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
     void initTestCase();
     void init() { SettingsSandbox::clear(); }

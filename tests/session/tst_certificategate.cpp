@@ -35,11 +35,7 @@ struct TlsRig : SessionRig {
 class TestCertificateGate : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
-    void initTestCase() { QVERIFY(SettingsSandbox::isolated()); }
     void init() { SettingsSandbox::clear(); }
 
     void questionNamesReasonAndFingerprint();

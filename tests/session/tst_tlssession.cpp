@@ -45,9 +45,6 @@ QString Info(const QString& text) {
 class TestTlsSession : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
     void initTestCase();
     void init() { SettingsSandbox::clear(); }

@@ -28,9 +28,6 @@ QString stored(const QString& key) {
 class TestAccount : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
     void initTestCase();
     void init();

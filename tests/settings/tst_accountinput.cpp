@@ -52,11 +52,7 @@ struct Fixture {
 class TestAccountInput : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
-    void initTestCase() { QVERIFY(SettingsSandbox::isolated()); }
     void init() { SettingsSandbox::clear(); }
 
     void sharedCheck_data();

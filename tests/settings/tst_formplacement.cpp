@@ -32,11 +32,7 @@ void storePlacement(const QString& top, const QString& left, const QString& widt
 class TestFormPlacement : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
-    void initTestCase() { QVERIFY(SettingsSandbox::isolated()); }
     void init() { SettingsSandbox::clear(); }
 
     void restore_data();

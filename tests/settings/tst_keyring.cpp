@@ -36,9 +36,6 @@ QString lookUpWithSecretTool(const QString& account) {
 class TestKeyring : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
     void initTestCase();
     void init() { SettingsSandbox::clear(); }

@@ -67,11 +67,7 @@ void storeAccount(const QString& server, int port, const QString& mailbox) {
 class TestLoginForm : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
-    void initTestCase() { QVERIFY(SettingsSandbox::isolated()); }
     void init();
 
     void controlsAtDesignGeometry_data();

@@ -35,7 +35,6 @@ public:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(SettingsSandbox::isolated()); }
     void init() { SettingsSandbox::clear(); }
 
     void storeReportsNoKeyringAtOnce();

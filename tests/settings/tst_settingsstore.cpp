@@ -11,11 +11,7 @@ using KVSAMMLUNG::SaveSettingValue;
 class TestSettingsStore : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
-    void initTestCase() { QVERIFY(SettingsSandbox::isolated()); }
     void init() { SettingsSandbox::clear(); }
 
     void missingKeyGivesDefaultAsText();

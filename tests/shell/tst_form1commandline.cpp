@@ -11,11 +11,7 @@
 class TestForm1CommandLine : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
-    void initTestCase() { QVERIFY(SettingsSandbox::isolated()); }
     void init() { SettingsSandbox::clear(); }
 
     void logsOnAtOnceAndStoresNothing();

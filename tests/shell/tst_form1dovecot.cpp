@@ -146,9 +146,6 @@ struct DovecotWindow {
 class TestForm1Dovecot : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
     void init() { SettingsSandbox::clear(); }
     void marksWithButtonsCheckBoxAndEnterThenDeletes();

@@ -29,9 +29,6 @@ void LogOn(Form1Fixture& f, const QStringList& subjects) {
 class TestForm1List : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
     void init() { SettingsSandbox::clear(); }
 

@@ -45,9 +45,6 @@ int SelectedRows(Form1& window) {
 class TestForm1X11 : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
     void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb")); }
     void init() { SettingsSandbox::clear(); }

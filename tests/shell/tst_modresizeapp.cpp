@@ -58,9 +58,6 @@ struct LayoutFixture {
 class TestModresizeApp : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { SettingsSandbox::enter(); }
-
 private slots:
     void init() { SettingsSandbox::clear(); }
 
