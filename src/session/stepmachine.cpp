@@ -256,13 +256,6 @@ void StepMachine::headerReply() {
     }
 }
 
-void StepMachine::TakeHeaderField(const QString& line, const QString& fieldName, int subItem) {
-    const QString prefix = fieldName + QStringLiteral(": ");
-    if (!line.startsWith(prefix, Qt::CaseInsensitive))
-        return;
-    setHeaderField(QStringView(line).sliced(prefix.size()), pop_.MessageIndex, subItem);
-}
-
 // The header line's field, if it is one the list shows. The names differ in their first
 // letter, so at most one can match.
 void StepMachine::takeHeaderLine(QStringView line, int position) {
@@ -287,12 +280,8 @@ void StepMachine::takeHeaderLine(QStringView line, int position) {
 }
 
 void StepMachine::setHeaderField(QStringView value, int position, int subItem) {
-    // Blanks at both ends go (as TrimBlanks takes them) before the text is copied.
-    while (!value.isEmpty() && value.front() == QLatin1Char(' '))
-        value = value.sliced(1);
-    while (!value.isEmpty() && value.back() == QLatin1Char(' '))
-        value.chop(1);
-    QString text = value.toString();
+    // Blanks at both ends go before the text is copied.
+    QString text = TrimBlanks(value).toString();
     if (subItem == 1 || subItem == 2)
         text = ExtractAddress(text);
     list_.SetSubItem(position, subItem, text);

@@ -32,8 +32,6 @@ public:
 
     // Runs for every chunk of data that arrives on the socket.
     void HandleReply(const QString& chunk);
-    // Sets the sub-item of the row being read when the header line belongs to the field.
-    void TakeHeaderField(const QString& line, const QString& fieldName, int subItem);
     // A new connection or command starts: whatever was gathered of earlier replies goes.
     void BeginCommand();
     // The most rows a listing may have; a server that lists more is not believed.
