@@ -102,7 +102,7 @@ void MessageList::AddRow(int position, const QString& text) {
     if (at == Count()) {
         rows_.push_back(std::move(row));
         if (!pendingRows_.isActive())
-            pendingRows_.start(AppendBatchDelayMs, this);
+            pendingRows_.start(appendBatchDelayMs_, this);
         return;
     }
     // Rows waiting to be announced always form the end of the list: they go first.

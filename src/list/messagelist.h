@@ -28,7 +28,7 @@ struct MessageRow {
 // of range reads as empty/unmarked and is ignored when writing.
 //
 // The session appends one row per server reply. Views are told of rows appended at the end in
-// batches, at most AppendBatchDelayMs after the first of them (or at once through
+// batches, at most the batch delay after the first of them (or at once through
 // ShowPendingRows()): a view told of every row on its own would lay out and repaint for each.
 // The 1-based operations see every row at once; the item-model interface sees the rows
 // announced so far.
@@ -52,8 +52,10 @@ public:
     int Count() const { return static_cast<int>(rows_.size()); }
     // Announces the rows appended since the last batch to the views now.
     void ShowPendingRows();
-    // How long rows appended at the end may wait before the views are told of them.
+    // How long rows appended at the end may wait before the views are told of them, unless
+    // set otherwise (a window that shows them at its own pace keeps this as a fallback).
     static constexpr int AppendBatchDelayMs = 100;
+    void SetAppendBatchDelay(int ms) { appendBatchDelayMs_ = ms; }
     // Removes every row. The sort state stays as it is.
     void RemoveAll();
 
@@ -102,6 +104,7 @@ private:
     std::vector<MessageRow> rows_;
     int announced_ = 0; // rows the views know of; the rest wait for the batch timer
     QBasicTimer pendingRows_;
+    int appendBatchDelayMs_ = AppendBatchDelayMs;
     bool sortingOn_ = false;
     int sortKey_ = 0;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -57,22 +57,37 @@ void ProtocolLogView::setLog(ProtocolLog* log) {
 
 void ProtocolLogView::append(const QString& text, const QColor& colour) {
     waiting_.append({text, colour});
-    if (!flushTimer_.isActive())
-        flushTimer_.start(FlushDelayMs, this);
+    scheduleFlush();
 }
 
-// The cut part goes from the shown entries first, then from the waiting ones; so a huge entry
-// that has not been shown yet is never shown whole.
+void ProtocolLogView::scheduleFlush() {
+    if (!flushTimer_.isActive())
+        flushTimer_.start(flushDelayMs_, this);
+}
+
+// A cut reaches the document with the next flush. Until then the cut part goes from the notice
+// of an earlier cut still waiting, then from the shown entries (noted as document positions to
+// remove), then from the waiting ones; so a huge entry that has not been shown yet is never
+// shown whole, and a listing that cuts the log many times between two flushes costs the
+// document one removal.
 void ProtocolLogView::logCut(int removed, const QString& notice, const QColor& colour) {
-    int documentRemoved = 0;
+    if (notice_) {
+        if (notice_->text.size() <= removed) {
+            removed -= int(notice_->text.size());
+            notice_.reset();
+        } else {
+            notice_->text = notice_->text.mid(removed);
+            removed = 0;
+        }
+    }
     while (removed > 0 && !shown_.isEmpty()) {
         Entry& first = shown_.first();
         if (first.text.size() <= removed) {
             removed -= int(first.text.size());
-            documentRemoved += int(DocumentText(first.text).size());
+            documentCut_ += int(DocumentText(first.text).size());
             shown_.removeFirst();
         } else {
-            documentRemoved += DocumentLength(first.text, removed);
+            documentCut_ += DocumentLength(first.text, removed);
             first.text = first.text.mid(removed);
             removed = 0;
         }
@@ -87,16 +102,8 @@ void ProtocolLogView::logCut(int removed, const QString& notice, const QColor& c
             removed = 0;
         }
     }
-
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    cursor.setPosition(std::min(documentRemoved, document()->characterCount() - 1),
-                       QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    Insert(cursor, notice, colour);
-    cursor.endEditBlock();
-    shown_.prepend({notice, colour});
-    scrollToEnd();
+    notice_ = Entry{notice, colour};
+    scheduleFlush();
 }
 
 void ProtocolLogView::timerEvent(QTimerEvent* event) {
@@ -106,19 +113,31 @@ void ProtocolLogView::timerEvent(QTimerEvent* event) {
         QPlainTextEdit::timerEvent(event);
 }
 
-// insertText() never interprets markup.
+// Brings the document up to the log in one edit: the cut part goes, the notice takes its place,
+// the waiting entries follow at the end. insertText() never interprets markup.
 void ProtocolLogView::flush() {
     flushTimer_.stop();
-    if (waiting_.isEmpty())
+    if (waiting_.isEmpty() && !notice_ && documentCut_ == 0)
         return;
     QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
+    if (documentCut_ > 0) {
+        cursor.setPosition(std::min(documentCut_, document()->characterCount() - 1),
+                           QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    if (notice_) {
+        Insert(cursor, notice_->text, notice_->colour);
+        shown_.prepend(*notice_);
+    }
+    cursor.movePosition(QTextCursor::End);
     for (const Entry& entry : std::as_const(waiting_))
         Insert(cursor, entry.text, entry.colour);
     cursor.endEditBlock();
     shown_.append(waiting_);
     waiting_.clear();
+    notice_.reset();
+    documentCut_ = 0;
     scrollToEnd();
 }
 
@@ -127,6 +146,8 @@ void ProtocolLogView::rebuild() {
     flushTimer_.stop();
     waiting_.clear();
     shown_.clear();
+    notice_.reset();
+    documentCut_ = 0;
     clear();
     const QString& text = log_->text();
     QTextCursor cursor(document());

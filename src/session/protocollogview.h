@@ -5,25 +5,30 @@
 #include <QList>
 #include <QPlainTextEdit>
 
+#include <optional>
+
 class ProtocolLog;
 
 // Shows the protocol log read-only, in its colours and always as plain text: servers can
 // send anything, markup included.
 //
 // Entries reach the screen in batches: a large mailbox writes hundreds of thousands of them,
-// and one document change per batch, at most FlushDelayMs after the first waiting entry, costs
-// a fraction of one change per entry. A cut of the log's oldest part removes that part from
-// the document and puts the notice in its place; the rest of the document stays.
+// and one document change per batch, at most the flush delay after the first waiting entry, costs
+// a fraction of one change per entry. Cuts of the log's oldest part wait for the same batch:
+// the cut part leaves the document and the newest notice takes its place, the rest of the
+// document stays.
 class ProtocolLogView : public QPlainTextEdit {
     Q_OBJECT
 public:
-    static constexpr int FlushDelayMs = 50;
+    static constexpr int FlushDelayMs = 100;
 
     explicit ProtocolLogView(QWidget* parent = nullptr);
     void setLog(ProtocolLog* log);
 
     // Shows the waiting entries now.
     void flush();
+    // How long entries may wait for flush(); FlushDelayMs unless set otherwise.
+    void setFlushDelay(int ms) { flushDelayMs_ = ms; }
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -36,13 +41,19 @@ private:
 
     void append(const QString& text, const QColor& colour);
     void logCut(int removed, const QString& notice, const QColor& colour);
+    void scheduleFlush();
     void rebuild();
     void scrollToEnd();
 
     ProtocolLog* log_ = nullptr;
-    // What the document shows, entry by entry, as the log holds it: a cut is mapped onto the
-    // document through it. Together with waiting_ it is never longer than the log.
+    // The log is, in this order: notice_ (a cut's notice not shown yet), shown_ (what the
+    // document shows after its first documentCut_ positions, entry by entry as the log holds
+    // it, so a cut is mapped onto the document through it) and waiting_ (entries not shown
+    // yet). Together they are never longer than the log.
+    std::optional<Entry> notice_;
+    int documentCut_ = 0;
     QList<Entry> shown_;
     QList<Entry> waiting_;
     QBasicTimer flushTimer_;
+    int flushDelayMs_ = FlushDelayMs;
 };

@@ -13,6 +13,7 @@
 #include "session/bodyform.h"
 #include "session/pop3socket.h"
 #include "session/protocollog.h"
+#include "session/protocollogview.h"
 #include "session/session.h"
 #include "settings/formplacement.h"
 #include "settings/loginform.h"
@@ -54,6 +55,8 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
                            *services_.internet, this);
     renderLater_ = new QTimer(this);
     renderLater_->setSingleShot(true);
+    list_->SetAppendBatchDelay(2 * RenderIntervalMs);
+    t_->setFlushDelay(2 * RenderIntervalMs);
     connect(renderLater_, &QTimer::timeout, this, &Form1::render);
     connect(session_, &Session::displayChanged, this, &Form1::displayChanged);
     connect(session_, &Session::previewReady, this, &Form1::ShowPreview);
@@ -194,6 +197,10 @@ void Form1::resizeEvent(QResizeEvent* event) {
 // (the first change after a quiet spell at once); a session at rest is shown at once, so the
 // end state is on the screen as soon as the session reaches it. The one-second tick follows
 // every change, as its timing is the session's, not the screen's.
+//
+// New rows and log entries are shown with the same pass, so the screen is drawn once per pass
+// and not once for each of them; their own batch timers only catch what comes without a change
+// of the display.
 void Form1::displayChanged() {
     followTick();
     const PopSession& pop = session_->Record();
@@ -222,6 +229,8 @@ void Form1::followTick() {
 void Form1::render() {
     renderLater_->stop();
     sinceRender_.start();
+    list_->ShowPendingRows();
+    t_->flush();
     const SessionDisplay& d = session_->Display();
     setWindowTitle(d.caption);
     statusPanel_->setText(d.statusText);

@@ -64,7 +64,7 @@ public:
     static constexpr int DesignClientWidth = 9375;
     static constexpr int DesignClientHeight = 6225;
     // The longest the widgets lag behind the session while it is busy.
-    static constexpr int RenderIntervalMs = 50;
+    static constexpr int RenderIntervalMs = 100;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

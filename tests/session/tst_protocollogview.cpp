@@ -1,12 +1,14 @@
 // The log view against its log: whatever the entries and wherever a cut falls (inside an entry,
 // between the CR and LF of a line break, into entries not shown yet), the document shows the
-// log's text, and never more than the log holds.
+// log's text after each flush, and never more than the log holds; between two flushes neither
+// entries nor cuts touch the document.
 
 #include "session/protocollog.h"
 #include "session/protocollogview.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -48,6 +50,7 @@ void TestProtocolLogView::followsEveryCut() {
     ProtocolLog log;
     ProtocolLogView view;
     view.setLog(&log);
+    QSignalSpy edits(view.document(), &QTextDocument::contentsChange);
     const QColor colours[] = {ProtocolLog::black(), ProtocolLog::red(), ProtocolLog::blue()};
     for (int i = 1; i <= Entries; ++i) {
         QString entry;
@@ -61,8 +64,11 @@ void TestProtocolLogView::followsEveryCut() {
         }
         log.AppendLog(entry + QStringLiteral("\r\n"), colours[i % 3]);
         if (i % flushEvery == 0) {
+            QCOMPARE(edits.count(), 0);
             view.flush();
             QCOMPARE(view.toPlainText(), asShown(log.text()));
+            QCOMPARE(edits.count(), 1);
+            edits.clear();
         }
     }
     view.flush();

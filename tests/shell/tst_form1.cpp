@@ -563,18 +563,23 @@ void TestForm1::hangUpQuestionAtShutdown() {
 }
 
 // While a listing runs the widgets follow the session within the render interval; a user action
-// and the session coming to rest show its state at once, exactly as the session publishes it.
+// and the session coming to rest show its state at once, exactly as the session publishes it,
+// rows and log entries included.
 void TestForm1::listingShownAtTheScreensPace() {
     Form1Fixture f;
     f.window->Load();
     Form1& w = *f.window;
     auto* frame2 = w.findChild<QGroupBox*>(QStringLiteral("Frame2"));
     auto* status = w.findChild<QLabel*>(QStringLiteral("SbarPanel1"));
+    auto* t = w.findChild<ProtocolLogView*>(QStringLiteral("T"));
     const auto shows = [&](const SessionDisplay& d) {
+        QString log = w.protocolLog().text();
+        log.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return w.windowTitle() == d.caption && status->text() == d.statusText &&
                frame2->title() == d.listFrameCaption &&
                w.button(0)->isEnabled() == d.loginEnabled &&
-               w.button(1)->isEnabled() == d.deleteEnabled;
+               w.button(1)->isEnabled() == d.deleteEnabled &&
+               w.messageList().rowCount() == w.messageList().Count() && t->toPlainText() == log;
     };
 
     logOn(f, 5, false);
