@@ -5,6 +5,7 @@
 #include "list/messageselection.h"
 #include "util/twips.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -186,4 +187,18 @@ void MessageListView::selectAll() {
 void MessageListView::showPendingRows() {
     if (MessageList* list = messageList())
         list->ShowPendingRows();
+}
+
+// Qt redraws a selection change as the union of every changed range's screen area, which takes
+// time in the square of the ranges: inverting a scattered selection on a long list would take
+// far longer than redrawing the visible rows, which is what a change of many ranges does here.
+// An assistive tool still hears of every change.
+void MessageListView::selectionChanged(const QItemSelection& selected,
+                                       const QItemSelection& deselected) {
+    constexpr qsizetype ManyRanges = 64;
+    if (selected.size() + deselected.size() <= ManyRanges || QAccessible::isActive()) {
+        QTreeView::selectionChanged(selected, deselected);
+        return;
+    }
+    viewport()->update();
 }

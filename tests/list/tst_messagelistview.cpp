@@ -58,6 +58,8 @@ private slots:
     void selectionCommandsWorkOnTheViewsSelection();
     void appendedRowsShowWithoutUserAction();
     void appendedRowsAreThereWhenTheUserActs();
+    void scatteredSelectionChangesAreDrawn_data();
+    void scatteredSelectionChangesAreDrawn();
 };
 
 void TestMessageListView::columnsAsDesigned() {
@@ -392,6 +394,62 @@ void TestMessageListView::appendedRowsAreThereWhenTheUserActs() {
     FillLikeSession(f.list, {{6, 70, "k@x", "l@y", "sechs", "Sat"}});
     QTest::keyClick(&f.view, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(f.view.selectionModel()->selectedRows().size(), 6);
+}
+
+void TestMessageListView::scatteredSelectionChangesAreDrawn_data() {
+    QTest::addColumn<int>("rows");
+    QTest::newRow("few ranges") << 20;
+    QTest::newRow("many ranges") << 400;
+}
+
+// Every visible row whose selection changed is drawn anew, whether the change has a few ranges
+// or very many (every other row selected, then inverted).
+void TestMessageListView::scatteredSelectionChangesAreDrawn() {
+    QFETCH(int, rows);
+    MessageList list;
+    QList<TestMessage> messages;
+    for (int n = 1; n <= rows; ++n)
+        messages.append({n, n, "a@x", "b@y", "Betreff", "Mon"});
+    FillLikeSession(list, messages);
+    list.ShowPendingRows();
+    MessageListView view;
+    view.setModel(&list);
+    view.resize(700, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    struct PaintRecorder : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } recorder;
+    view.viewport()->installEventFilter(&recorder);
+    const auto drawnAnew = [&](int firstChanged, int step) {
+        for (int r = firstChanged; r < rows; r += step) {
+            const QRect row = view.visualRect(list.index(r, 1));
+            if (!row.intersects(view.viewport()->rect()))
+                break;
+            if (!recorder.painted.contains(row))
+                return false;
+        }
+        return true;
+    };
+
+    QItemSelection everyOther;
+    for (int r = 0; r < rows; r += 2)
+        everyOther.append(QItemSelectionRange(list.index(r, 0), list.index(r, 8)));
+    view.selectionModel()->select(everyOther, QItemSelectionModel::Select);
+    QTRY_VERIFY(drawnAnew(0, 2));
+    QVERIFY(view.selection()->IsSelected(1) && !view.selection()->IsSelected(2));
+
+    QTest::qWait(50);
+    recorder.painted = QRegion();
+    view.selection()->ApplySelectionCommand(MessageSelection::InvertSelection);
+    QTRY_VERIFY(drawnAnew(0, 1));
+    QVERIFY(!view.selection()->IsSelected(1) && view.selection()->IsSelected(2));
 }
 
 QTEST_MAIN(TestMessageListView)
