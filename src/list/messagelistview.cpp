@@ -55,6 +55,18 @@ void MessageListView::setModel(QAbstractItemModel* model) {
     if (MessageList* old = messageList())
         disconnect(old, &MessageList::sortStateChanged, this, nullptr);
     QTreeView::setModel(model);
+    appendedFrom_ = -1;
+    rowsRearranged_ = true;
+    if (model) {
+        const auto rearranged = [this] { rowsRearranged_ = true; };
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, rearranged);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, rearranged);
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, rearranged);
+        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, rearranged);
+        connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this, rearranged);
+        connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this, rearranged);
+        connect(model, &QAbstractItemModel::columnsAboutToBeMoved, this, rearranged);
+    }
     if (MessageList* list = messageList()) {
         configureColumns();
         connect(list, &MessageList::sortStateChanged, this, &MessageListView::showSortState);
@@ -201,4 +213,30 @@ void MessageListView::selectionChanged(const QItemSelection& selected,
         return;
     }
     viewport()->update();
+}
+
+void MessageListView::rowsInserted(const QModelIndex& parent, int start, int end) {
+    if (!parent.isValid() && end == model()->rowCount() - 1)
+        appendedFrom_ = appendedFrom_ < 0 ? start : std::min(appendedFrom_, start);
+    else
+        rowsRearranged_ = true;
+    QTreeView::rowsInserted(parent, start, end);
+}
+
+// The toolkit redraws every visible row after a new layout. When rows were only appended and
+// all of them lie below the visible area, the layout is made without that: the rows in sight
+// stay as drawn, the scroll bar follows.
+void MessageListView::doItemsLayout() {
+    const int appendedFrom = rowsRearranged_ ? -1 : appendedFrom_;
+    appendedFrom_ = -1;
+    rowsRearranged_ = false;
+    if (appendedFrom < 0 || !model()) {
+        QTreeView::doItemsLayout();
+        return;
+    }
+    viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
+    QTreeView::doItemsLayout();
+    viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (visualRect(model()->index(appendedFrom, 0)).top() < viewport()->height())
+        viewport()->update();
 }

@@ -53,12 +53,21 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+
+public:
+    void doItemsLayout() override;
 
 private:
     void configureColumns();
     void showSortState();
     void showPendingRows();
 
+    // Rows appended below the last one laid out, from this row on; -1 when none. A listing
+    // appends rows in batches, mostly below the visible ones: nothing in sight changes then but
+    // the scroll bar. Any other change of the rows since the last layout redraws them all.
+    int appendedFrom_ = -1;
+    bool rowsRearranged_ = false;
     std::unique_ptr<MessageSelection> selection_;
     MessageCellDelegate* cells_;
 };

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -30,6 +31,39 @@ struct ViewFixture {
 
     MessageList list;
     MessageListView view;
+};
+
+// Collects the areas of the viewport that were drawn.
+struct PaintRecorder : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// A shown list of the given number of rows, numbered from 1 with the size equal to the number.
+struct LongViewFixture {
+    explicit LongViewFixture(int rows) {
+        append(1, rows);
+        list.ShowPendingRows();
+        view.setModel(&list);
+        view.resize(700, 300);
+        view.show();
+        view.viewport()->installEventFilter(&recorder);
+    }
+    void append(int from, int to) {
+        QList<TestMessage> messages;
+        for (int n = from; n <= to; ++n)
+            messages.append({n, n, "a@x", "b@y", "Betreff", "Mon"});
+        FillLikeSession(list, messages);
+    }
+    QRect rowRect(int row) const { return view.visualRect(list.index(row, 1)); }
+
+    MessageList list;
+    MessageListView view;
+    PaintRecorder recorder;
 };
 
 } // namespace
@@ -60,6 +94,8 @@ private slots:
     void appendedRowsAreThereWhenTheUserActs();
     void scatteredSelectionChangesAreDrawn_data();
     void scatteredSelectionChangesAreDrawn();
+    void appendedRowsRedrawTheRowsOnlyWhenInSight_data();
+    void appendedRowsRedrawTheRowsOnlyWhenInSight();
 };
 
 void TestMessageListView::columnsAsDesigned() {
@@ -406,30 +442,17 @@ void TestMessageListView::scatteredSelectionChangesAreDrawn_data() {
 // or very many (every other row selected, then inverted).
 void TestMessageListView::scatteredSelectionChangesAreDrawn() {
     QFETCH(int, rows);
-    MessageList list;
-    QList<TestMessage> messages;
-    for (int n = 1; n <= rows; ++n)
-        messages.append({n, n, "a@x", "b@y", "Betreff", "Mon"});
-    FillLikeSession(list, messages);
-    list.ShowPendingRows();
-    MessageListView view;
-    view.setModel(&list);
-    view.resize(700, 300);
-    view.show();
+    LongViewFixture f(rows);
+    MessageList& list = f.list;
+    MessageListView& view = f.view;
+    PaintRecorder& recorder = f.recorder;
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(50);
+    recorder.painted = QRegion();
 
-    struct PaintRecorder : QObject {
-        QRegion painted;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint)
-                painted += static_cast<QPaintEvent*>(event)->region();
-            return false;
-        }
-    } recorder;
-    view.viewport()->installEventFilter(&recorder);
     const auto drawnAnew = [&](int firstChanged, int step) {
         for (int r = firstChanged; r < rows; r += step) {
-            const QRect row = view.visualRect(list.index(r, 1));
+            const QRect row = f.rowRect(r);
             if (!row.intersects(view.viewport()->rect()))
                 break;
             if (!recorder.painted.contains(row))
@@ -450,6 +473,48 @@ void TestMessageListView::scatteredSelectionChangesAreDrawn() {
     view.selection()->ApplySelectionCommand(MessageSelection::InvertSelection);
     QTRY_VERIFY(drawnAnew(0, 1));
     QVERIFY(!view.selection()->IsSelected(1) && view.selection()->IsSelected(2));
+}
+
+void TestMessageListView::appendedRowsRedrawTheRowsOnlyWhenInSight_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("sortedBeforeLayout");
+    QTest::addColumn<bool>("redrawn");
+    QTest::newRow("below a full view") << 100 << false << false;
+    QTest::newRow("into a view not yet full") << 3 << false << true;
+    QTest::newRow("below, sorted before the layout") << 100 << true << true;
+}
+
+// A listing appends rows far more often than anything in sight changes: rows appended below the
+// visible ones leave those as drawn, while rows coming into sight, or a new order, are drawn.
+void TestMessageListView::appendedRowsRedrawTheRowsOnlyWhenInSight() {
+    QFETCH(int, rows);
+    QFETCH(bool, sortedBeforeLayout);
+    QFETCH(bool, redrawn);
+    LongViewFixture f(rows);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QTest::qWait(50);
+    const int scrollRange = f.view.verticalScrollBar()->maximum();
+    f.recorder.painted = QRegion();
+
+    f.append(rows + 1, rows + 1);
+    f.list.ShowPendingRows();
+    if (sortedBeforeLayout) {
+        // Largest first: the new row goes to the top.
+        f.list.SetSortKey(8);
+        f.list.SetSortOrder(Qt::DescendingOrder);
+        f.list.SetSortingOn(true);
+    }
+    QTRY_VERIFY(f.view.visualRect(f.list.index(rows, 0)).isValid());
+    QTest::qWait(50);
+    const int newRow = sortedBeforeLayout ? 0 : rows;
+    QCOMPARE(f.list.index(newRow, 0).data().toString(), QString::number(rows + 1));
+    if (redrawn) {
+        QVERIFY(f.recorder.painted.contains(f.rowRect(newRow)));
+        QVERIFY(f.recorder.painted.contains(f.rowRect(0)));
+    } else {
+        QVERIFY(!f.recorder.painted.intersects(f.rowRect(0)));
+        QVERIFY(f.view.verticalScrollBar()->maximum() > scrollRange);
+    }
 }
 
 QTEST_MAIN(TestMessageListView)
