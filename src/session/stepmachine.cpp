@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -228,16 +229,17 @@ void StepMachine::headerReply() {
         superviseRest();
         return;
     }
-    // The next command goes out first (sending clears the buffer): the server works on it
-    // while the header is read. The header ends at the first empty line: what a server sends
-    // after it is body text.
-    const QString header = pop_.ReplyBuffer.left(pop_.ReplyBuffer.indexOf(CRLF + CRLF));
+    // The next command goes out first: the server works on it while the header is read. The
+    // reply is taken along, as sending clears the buffer. The header ends at the first empty
+    // line: what a server sends after it is body text.
+    const QString reply = std::exchange(pop_.ReplyBuffer, QString());
     const int index = pop_.MessageIndex;
     pop_.Step = StepList;
     pop_.MessageIndex += 1;
     send(QStringLiteral("LIST ") + n());
     // One pass over the lines; a field given twice takes its last line.
-    const QStringView text(header);
+    const qsizetype headerEnd = reply.indexOf(QLatin1StringView("\r\n\r\n"));
+    const QStringView text = QStringView(reply).first(headerEnd < 0 ? reply.size() : headerEnd);
     for (qsizetype at = 0; at <= text.size();) {
         // The next CR LF; a lone CR belongs to its line.
         qsizetype end = at;
