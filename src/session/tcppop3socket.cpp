@@ -6,6 +6,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 TcpPop3Socket::TcpPop3Socket(QObject* parent)
     : Pop3Socket(parent)
     , factory_(std::make_shared<Pop3SocketFactory>()) {}
@@ -155,7 +157,10 @@ bool TcpPop3Socket::send(const QString& text) {
 QString TcpPop3Socket::takeReceived() {
     if (!socket_)
         return {};
-    const QString piece = QString::fromLatin1(socket_->read(ReadPieceBytes));
+    // Asking for exactly what is buffered (up to a piece) takes Qt's buffered block as it is,
+    // without a fresh piece-sized array for each reply.
+    const QString piece = QString::fromLatin1(
+        socket_->read(std::min<qint64>(socket_->bytesAvailable(), ReadPieceBytes)));
     // The toolkit reports only new data: what is left is reported from the event loop, once
     // the window has had its turn.
     if (socket_->bytesAvailable() > 0 && !moreReported_) {
