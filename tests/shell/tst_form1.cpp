@@ -86,6 +86,7 @@ private slots:
     void hangUpQuestionAtShutdown_data();
     void hangUpQuestionAtShutdown();
     void listingShownAtTheScreensPace();
+    void listCaptionRedrawsNothingInsideTheFrame();
     void logViewShowsPlainTextInColour();
     void logViewFollowsACut();
     void passwordThatCannotBeKeptIsToldOnce_data();
@@ -676,6 +677,35 @@ void TestForm1::passwordThatCannotBeKeptIsToldOnce() {
 }
 
 Q_DECLARE_METATYPE(FakeSecretStore::Mode)
+
+// The list's caption counts along with a listing; the list, its header and the selection
+// buttons below it are not drawn again for that.
+void TestForm1::listCaptionRedrawsNothingInsideTheFrame() {
+    struct PaintedWidgets : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted.insert(watched);
+            return false;
+        }
+        QSet<QObject*> painted;
+    } log;
+    Form1Fixture f;
+    f.window->Load();
+    auto* frame2 = f.window->findChild<CaptionedFrame*>(QStringLiteral("Frame2"));
+    const QList<QWidget*> inside = frame2->findChildren<QWidget*>();
+    QVERIFY(inside.size() > 5);
+    frame2->installEventFilter(&log);
+    for (QWidget* widget : inside)
+        widget->installEventFilter(&log);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QTRY_VERIFY(log.painted.contains(&f.window->messageListView()));
+    log.painted.clear();
+
+    frame2->setCaption(frame2->caption() + QStringLiteral(" (12345 Nachrichten)"));
+    QTRY_VERIFY(log.painted.contains(frame2));
+    QCOMPARE(log.painted, QSet<QObject*>{frame2});
+}
 
 QTEST_MAIN(TestForm1)
 #include "tst_form1.moc"
