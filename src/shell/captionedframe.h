@@ -8,7 +8,7 @@ class QStyleOptionGroupBox;
 // A frame with a caption that looks like a group box. A group box repaints itself and
 // everything inside it whenever its title changes; this frame repaints only the caption's
 // strip, so a caption that counts along with a busy list leaves the list's drawing alone.
-// The caption is plain text: no markup and no mnemonic.
+// The caption is plain text, never markup; it gets no keyboard shortcut, so it holds no '&'.
 class CaptionedFrame : public QWidget {
     Q_OBJECT
 public:
