@@ -18,6 +18,7 @@
 #include "settings/formplacement.h"
 #include "settings/loginform.h"
 #include "settings/passwordkeeper.h"
+#include "shell/captionedframe.h"
 #include "shell/commandline.h"
 #include "shell/enterpressesbutton.h"
 #include "shell/keyringnotices.h"
@@ -28,7 +29,6 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -236,7 +236,7 @@ void Form1::render() {
     statusPanel_->setText(d.statusText);
     buttons_[0]->setEnabled(d.loginEnabled);
     buttons_[1]->setEnabled(d.deleteEnabled);
-    frame2_->setTitle(d.listFrameCaption);
+    frame2_->setCaption(d.listFrameCaption);
     followTick();
     tickBar_->setRange(0, d.waitMaximum);
     tickBar_->setValue(d.waitValue);

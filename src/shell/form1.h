@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class CaptionedFrame;
 class InternetConnection;
 class KeyringNotices;
 class PasswordKeeper;
@@ -21,7 +22,6 @@ class Prompts;
 class ProtocolLog;
 class ProtocolLogView;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -97,10 +97,10 @@ private:
     Session* session_ = nullptr;
     QPointer<BodyForm> bodyForm_;
 
-    QGroupBox* frame2_ = nullptr;
+    CaptionedFrame* frame2_ = nullptr;
     MessageListView* lv_ = nullptr;
     QWidget* frame4_ = nullptr;
-    QGroupBox* frame3_ = nullptr;
+    CaptionedFrame* frame3_ = nullptr;
     ProtocolLogView* t_ = nullptr;
     QWidget* frame5_ = nullptr;
     QWidget* frame6_ = nullptr;

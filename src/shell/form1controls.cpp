@@ -4,11 +4,11 @@
 #include "list/messagelistview.h"
 #include "session/protocollogview.h"
 #include "session/sessiondisplay.h"
+#include "shell/captionedframe.h"
 #include "util/twips.h"
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,8 +19,8 @@
 
 namespace {
 
-QGroupBox* captionedFrame(const QString& caption, QWidget* parent) {
-    auto* frame = new QGroupBox(caption, parent);
+CaptionedFrame* captionedFrame(const QString& caption, QWidget* parent) {
+    auto* frame = new CaptionedFrame(caption, parent);
     QFont bold = frame->font();
     bold.setBold(true);
     frame->setFont(bold);

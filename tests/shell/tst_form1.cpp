@@ -7,13 +7,13 @@
 #include "session/session.h"
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
+#include "shell/captionedframe.h"
 #include "support/form1fixture.h"
 #include "support/settingssandbox.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -86,6 +86,7 @@ private slots:
     void hangUpQuestionAtShutdown_data();
     void hangUpQuestionAtShutdown();
     void listingShownAtTheScreensPace();
+    void listCaptionRedrawsNothingInsideTheFrame();
     void logViewShowsPlainTextInColour();
     void logViewFollowsACut();
     void passwordThatCannotBeKeptIsToldOnce_data();
@@ -181,10 +182,10 @@ void TestForm1::startUpState() {
 
     QCOMPARE(w.windowTitle(), QStringLiteral("Boxfeger"));
     QCOMPARE(w.size(), QSize(625, 415));
-    auto* frame2 = w.findChild<QGroupBox*>(QStringLiteral("Frame2"));
-    auto* frame3 = w.findChild<QGroupBox*>(QStringLiteral("Frame3"));
-    QCOMPARE(frame2->title(), QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
-    QCOMPARE(frame3->title(), QStringLiteral("Kommunikationsprotokoll"));
+    auto* frame2 = w.findChild<CaptionedFrame*>(QStringLiteral("Frame2"));
+    auto* frame3 = w.findChild<CaptionedFrame*>(QStringLiteral("Frame3"));
+    QCOMPARE(frame2->caption(), QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
+    QCOMPARE(frame3->caption(), QStringLiteral("Kommunikationsprotokoll"));
     QVERIFY(frame2->font().bold());
     QVERIFY(frame3->font().bold());
     QVERIFY(!w.findChild<QWidget*>(QStringLiteral("T"))->font().bold());
@@ -569,14 +570,14 @@ void TestForm1::listingShownAtTheScreensPace() {
     Form1Fixture f;
     f.window->Load();
     Form1& w = *f.window;
-    auto* frame2 = w.findChild<QGroupBox*>(QStringLiteral("Frame2"));
+    auto* frame2 = w.findChild<CaptionedFrame*>(QStringLiteral("Frame2"));
     auto* status = w.findChild<QLabel*>(QStringLiteral("SbarPanel1"));
     auto* t = w.findChild<ProtocolLogView*>(QStringLiteral("T"));
     const auto shows = [&](const SessionDisplay& d) {
         QString log = w.protocolLog().text();
         log.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return w.windowTitle() == d.caption && status->text() == d.statusText &&
-               frame2->title() == d.listFrameCaption &&
+               frame2->caption() == d.listFrameCaption &&
                w.button(0)->isEnabled() == d.loginEnabled &&
                w.button(1)->isEnabled() == d.deleteEnabled &&
                w.messageList().rowCount() == w.messageList().Count() && t->toPlainText() == log;
@@ -592,13 +593,13 @@ void TestForm1::listingShownAtTheScreensPace() {
     f.socket->inject(QStringLiteral("+OK 6 100\r\n"));
     QTest::mouseClick(w.button(3), Qt::LeftButton);
     QVERIFY(shows(d));
-    QVERIFY(frame2->title().endsWith(QStringLiteral("(6 Nachrichten)")));
+    QVERIFY(frame2->caption().endsWith(QStringLiteral("(6 Nachrichten)")));
 
     // Nor does the end of the list.
     f.socket->inject(QStringLiteral("+OK\r\nSubject: 6\r\n\r\n.\r\n"));
     f.socket->inject(QStringLiteral("-ERR There's no message.\r\n"));
     QVERIFY(shows(d));
-    QCOMPARE(frame2->title(), QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
+    QCOMPARE(frame2->caption(), QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
     QCOMPARE(status->text(), QStringLiteral(" Konto komplett eingelesen"));
     QVERIFY(w.button(1)->isEnabled());
     QVERIFY(!w.findChild<QTimer*>(QStringLiteral("Tick"))->isActive());
@@ -676,6 +677,35 @@ void TestForm1::passwordThatCannotBeKeptIsToldOnce() {
 }
 
 Q_DECLARE_METATYPE(FakeSecretStore::Mode)
+
+// The list's caption counts along with a listing; the list, its header and the selection
+// buttons below it are not drawn again for that.
+void TestForm1::listCaptionRedrawsNothingInsideTheFrame() {
+    struct PaintedWidgets : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted.insert(watched);
+            return false;
+        }
+        QSet<QObject*> painted;
+    } log;
+    Form1Fixture f;
+    f.window->Load();
+    auto* frame2 = f.window->findChild<CaptionedFrame*>(QStringLiteral("Frame2"));
+    const QList<QWidget*> inside = frame2->findChildren<QWidget*>();
+    QVERIFY(inside.size() > 5);
+    frame2->installEventFilter(&log);
+    for (QWidget* widget : inside)
+        widget->installEventFilter(&log);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QTRY_VERIFY(log.painted.contains(&f.window->messageListView()));
+    log.painted.clear();
+
+    frame2->setCaption(frame2->caption() + QStringLiteral(" (12345 Nachrichten)"));
+    QTRY_VERIFY(log.painted.contains(frame2));
+    QCOMPARE(log.painted, QSet<QObject*>{frame2});
+}
 
 QTEST_MAIN(TestForm1)
 #include "tst_form1.moc"
