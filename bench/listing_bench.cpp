@@ -2,13 +2,15 @@
 // last one) against a private Dovecot on 127.0.0.1 with a generated mailbox. In every round the
 // variants run one after the other, so a busy machine slows them alike:
 //   raw      a plain sequential client on POSIX sockets, one command at a time (the baseline)
+//   qt       the same sequence through a bare QTcpSocket on the event loop: the least any
+//            client on Qt's event loop and socket costs
 //   poplib   Python's poplib with the same sequence, where python3 is installed
 //   core     the session with its real socket, log and list, no window
 //   window   the main window shown, the listing started as the log-on button would
 // Each time runs from the connect to the refused LIST (for the window: until that end state is
 // drawn); medians over the rounds and their ratios to the raw client are printed.
 //
-//   listing_bench [messages=10000] [rounds=7] [variants=raw,poplib,core,window]
+//   listing_bench [messages=10000] [rounds=7] [variants=raw,qt,poplib,core,window]
 //
 // The window needs a display: run it under xvfb-run (scripts/bench.sh does), or leave the
 // window out of the variants. The mailbox lives in a temporary directory that goes at the end.
@@ -28,8 +30,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -117,6 +121,57 @@ int RawListing(int port) {
         c.send("TOP " + std::to_string(n) + " 0");
         c.reply("\r\n.\r\n");
     }
+    return n - 1;
+}
+
+// --- the least a client on Qt's event loop does ---------------------------------------------
+
+// The same sequence through a QTcpSocket on the event loop, with nothing but the reply's end
+// looked for: what any client built on Qt's event loop and socket costs at the least.
+int QtListing(int port) {
+    QTcpSocket socket;
+    QEventLoop loop;
+    QByteArray reply;
+    int step = 0; // 0 greeting, 1 USER, 2 PASS, 3 LIST, 4 TOP
+    int n = 1;
+    const auto send = [&](const QByteArray& line) {
+        socket.write(line + "\r\n");
+        socket.flush();
+    };
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
+        reply += socket.readAll();
+        if (!reply.endsWith(step == 4 ? "\r\n.\r\n" : "\r\n"))
+            return;
+        const bool ok = reply.startsWith("+OK");
+        reply.clear();
+        switch (step) {
+        case 0:
+            step = 1;
+            send(QByteArray("USER ") + Mailbox);
+            break;
+        case 1:
+            step = 2;
+            send(QByteArray("PASS ") + Password);
+            break;
+        case 2:
+        case 4:
+            if (step == 4)
+                ++n;
+            step = 3;
+            send("LIST " + QByteArray::number(n));
+            break;
+        case 3:
+            if (!ok) {
+                loop.quit();
+                return;
+            }
+            step = 4;
+            send("TOP " + QByteArray::number(n) + " 0");
+            break;
+        }
+    });
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    loop.exec();
     return n - 1;
 }
 
@@ -337,8 +392,9 @@ int main(int argc, char** argv) {
     const int messages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     QStringList variants = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','))
-                                    : QStringList{QStringLiteral("raw"), QStringLiteral("poplib"),
-                                                  QStringLiteral("core"), QStringLiteral("window")};
+                                    : QStringList{QStringLiteral("raw"), QStringLiteral("qt"),
+                                                  QStringLiteral("poplib"), QStringLiteral("core"),
+                                                  QStringLiteral("window")};
     if (!variants.contains(QStringLiteral("raw")))
         variants.prepend(QStringLiteral("raw"));
     if (variants.contains(QStringLiteral("poplib")) && !PythonAvailable()) {
@@ -376,6 +432,15 @@ int main(int argc, char** argv) {
                 t.start();
                 RawListing(port);
                 ms = double(t.nsecsElapsed()) / 1e6;
+            } else if (variant == QStringLiteral("qt")) {
+                QElapsedTimer t;
+                t.start();
+                const int listed = QtListing(port);
+                ms = double(t.nsecsElapsed()) / 1e6;
+                if (listed != messages) {
+                    std::fprintf(stderr, "qt listed %d of %d\n", listed, messages);
+                    return 1;
+                }
             } else if (variant == QStringLiteral("poplib")) {
                 ms = PoplibListing(port, messages);
             } else if (variant == QStringLiteral("core")) {
