@@ -55,17 +55,21 @@ void MessageListView::setModel(QAbstractItemModel* model) {
     if (MessageList* old = messageList())
         disconnect(old, &MessageList::sortStateChanged, this, nullptr);
     QTreeView::setModel(model);
+    for (const QMetaObject::Connection& c : std::as_const(modelWatch_))
+        disconnect(c);
+    modelWatch_.clear();
     appendedFrom_ = -1;
     rowsRearranged_ = true;
     if (model) {
         const auto rearranged = [this] { rowsRearranged_ = true; };
-        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, rearranged);
-        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, rearranged);
-        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, rearranged);
-        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, rearranged);
-        connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this, rearranged);
-        connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this, rearranged);
-        connect(model, &QAbstractItemModel::columnsAboutToBeMoved, this, rearranged);
+        modelWatch_ = {
+            connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, rearranged),
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this, rearranged),
+            connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, rearranged),
+            connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, rearranged),
+            connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this, rearranged),
+            connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this, rearranged),
+            connect(model, &QAbstractItemModel::columnsAboutToBeMoved, this, rearranged)};
     }
     if (MessageList* list = messageList()) {
         configureColumns();
@@ -234,6 +238,7 @@ void MessageListView::doItemsLayout() {
         QTreeView::doItemsLayout();
         return;
     }
+    // Set directly: setUpdatesEnabled(true) would repaint the whole viewport afterwards.
     viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
     QTreeView::doItemsLayout();
     viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);

@@ -33,6 +33,7 @@ public:
     QString selectedRowText() const;
 
     void selectAll() override;
+    void doItemsLayout() override;
 
     // What the cell shows when the pointer rests on it: the decoded text the list offers for
     // it, or else its whole text when the cell is too narrow for it; empty otherwise. Plain
@@ -55,9 +56,6 @@ protected:
                           const QItemSelection& deselected) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
-public:
-    void doItemsLayout() override;
-
 private:
     void configureColumns();
     void showSortState();
@@ -68,6 +66,7 @@ private:
     // the scroll bar. Any other change of the rows since the last layout redraws them all.
     int appendedFrom_ = -1;
     bool rowsRearranged_ = false;
+    QList<QMetaObject::Connection> modelWatch_;
     std::unique_ptr<MessageSelection> selection_;
     MessageCellDelegate* cells_;
 };
