@@ -41,6 +41,17 @@ struct ReferenceBox : QGroupBox {
     QImage image() { return grab().toImage(); }
 };
 
+// What the window system shows of the frame, and what drawing it anew gives.
+QImage onScreen(QWidget& frame) {
+    return frame.screen()
+        ->grabWindow(frame.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+QImage drawnAnew(QWidget& frame) {
+    return frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 // Collects the regions each watched widget paints.
 struct PaintLog : QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -127,9 +138,7 @@ void TestCaptionedFrame::repaintsOnlyTheCaptionStrip() {
     QVERIFY(!strip.intersects(ChildRect));
     QCOMPARE(log.painted[&frame] - strip, QRegion());
 
-    const QImage onScreen = frame.screen()->grabWindow(frame.winId()).toImage();
-    QCOMPARE(onScreen.convertToFormat(QImage::Format_RGB32),
-             frame.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(onScreen(frame), drawnAnew(frame));
 }
 
 void TestCaptionedFrame::redrawsAFrameEdgeThatMoves_data() {
@@ -163,13 +172,7 @@ void TestCaptionedFrame::redrawsAFrameEdgeThatMoves() {
 
     frame.setCaption(caption);
     QVERIFY(edgeTop() != before);
-    const auto onScreen = [&] {
-        return frame.screen()
-            ->grabWindow(frame.winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    QTRY_COMPARE(onScreen(), frame.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    QTRY_COMPARE(onScreen(frame), drawnAnew(frame));
 }
 
 QTEST_MAIN(TestCaptionedFrame)
