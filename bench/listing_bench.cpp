@@ -4,13 +4,18 @@
 //   raw      a plain sequential client on POSIX sockets, one command at a time (the baseline)
 //   qt       the same sequence through a bare QTcpSocket on the event loop: the least any
 //            client on Qt's event loop and socket costs
+//   qtwait   the same through a bare QTcpSocket without the event loop, blocking in
+//            waitForReadyRead(): the least any client on Qt's socket costs
 //   poplib   Python's poplib with the same sequence, where python3 is installed
 //   core     the session with its real socket, log and list, no window
 //   window   the main window shown, the listing started as the log-on button would
 // Each time runs from the connect to the refused LIST (for the window: until that end state is
-// drawn); medians over the rounds and their ratios to the raw client are printed.
+// drawn); medians over the rounds and their ratios to the raw client are printed (the ratio of the
+// medians and the median of each round's ratio), with the processor time the benchmark's own
+// process took meanwhile (all its threads, user and system; not Dovecot's, nor the X server's,
+// nor Python's).
 //
-//   listing_bench [messages=10000] [rounds=7] [variants=raw,qt,poplib,core,window]
+//   listing_bench [messages=10000] [rounds=7] [variants=raw,qt,qtwait,poplib,core,window]
 //
 // The window needs a display: run it under xvfb-run (scripts/bench.sh does), or leave the
 // window out of the variants. The mailbox lives in a temporary directory that goes at the end.
@@ -45,6 +50,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -172,6 +178,45 @@ int QtListing(int port) {
     });
     socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
     loop.exec();
+    return n - 1;
+}
+
+// The same again without the event loop: after each command the socket blocks in
+// waitForReadyRead() until the reply's end is there.
+int QtWaitListing(int port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    if (!socket.waitForConnected(10000))
+        return 0;
+    QByteArray reply;
+    const auto await = [&](const char* end) {
+        reply.clear();
+        for (;;) {
+            reply += socket.readAll();
+            // A refused command is a single line, also where a multi-line reply was asked for.
+            if (reply.endsWith(end) || (reply.startsWith("-ERR") && reply.endsWith("\r\n")))
+                return reply.startsWith("+OK");
+            if (!socket.waitForReadyRead(10000))
+                return false;
+        }
+    };
+    const auto send = [&](const QByteArray& line) {
+        socket.write(line + "\r\n");
+        socket.flush();
+    };
+    await("\r\n");
+    send(QByteArray("USER ") + Mailbox);
+    await("\r\n");
+    send(QByteArray("PASS ") + Password);
+    await("\r\n");
+    int n = 1;
+    for (;; ++n) {
+        send("LIST " + QByteArray::number(n));
+        if (!await("\r\n"))
+            break;
+        send("TOP " + QByteArray::number(n) + " 0");
+        await("\r\n.\r\n");
+    }
     return n - 1;
 }
 
@@ -371,6 +416,26 @@ void FillMaildir(const QString& dir, int messages) {
     }
 }
 
+// Times one of the bare clients; a client that lists a different count ends the benchmark.
+double TimedClient(int (*listing)(int port), int port, int expected, const char* name) {
+    QElapsedTimer t;
+    t.start();
+    const int listed = listing(port);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (listed != expected) {
+        std::fprintf(stderr, "%s listed %d of %d\n", name, listed, expected);
+        std::exit(1);
+    }
+    return ms;
+}
+
+// Processor time of this process so far, all threads, user and system, in milliseconds.
+double ProcessCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
@@ -391,10 +456,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int messages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    QStringList variants = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','))
-                                    : QStringList{QStringLiteral("raw"), QStringLiteral("qt"),
-                                                  QStringLiteral("poplib"), QStringLiteral("core"),
-                                                  QStringLiteral("window")};
+    QStringList variants = argc > 3
+                               ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','))
+                               : QStringList{QStringLiteral("raw"),    QStringLiteral("qt"),
+                                             QStringLiteral("qtwait"), QStringLiteral("poplib"),
+                                             QStringLiteral("core"),   QStringLiteral("window")};
     if (!variants.contains(QStringLiteral("raw")))
         variants.prepend(QStringLiteral("raw"));
     if (variants.contains(QStringLiteral("poplib")) && !PythonAvailable()) {
@@ -423,24 +489,18 @@ int main(int argc, char** argv) {
     std::printf("listing of %d messages, private Dovecot on 127.0.0.1:%d, %d rounds\n", messages,
                 port, rounds);
     std::map<QString, std::vector<double>> times;
+    std::map<QString, std::vector<double>> cpu;
     for (int round = 1; round <= rounds; ++round) {
         std::printf("round %d:", round);
         for (const QString& variant : variants) {
             double ms = 0;
+            const double cpuBefore = ProcessCpuMs();
             if (variant == QStringLiteral("raw")) {
-                QElapsedTimer t;
-                t.start();
-                RawListing(port);
-                ms = double(t.nsecsElapsed()) / 1e6;
+                ms = TimedClient(RawListing, port, messages, "raw");
             } else if (variant == QStringLiteral("qt")) {
-                QElapsedTimer t;
-                t.start();
-                const int listed = QtListing(port);
-                ms = double(t.nsecsElapsed()) / 1e6;
-                if (listed != messages) {
-                    std::fprintf(stderr, "qt listed %d of %d\n", listed, messages);
-                    return 1;
-                }
+                ms = TimedClient(QtListing, port, messages, "qt");
+            } else if (variant == QStringLiteral("qtwait")) {
+                ms = TimedClient(QtWaitListing, port, messages, "qtwait");
             } else if (variant == QStringLiteral("poplib")) {
                 ms = PoplibListing(port, messages);
             } else if (variant == QStringLiteral("core")) {
@@ -452,6 +512,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             times[variant].push_back(ms);
+            cpu[variant].push_back(ProcessCpuMs() - cpuBefore);
             std::printf("  %s %.0f ms", qPrintable(variant), ms);
             std::fflush(stdout);
         }
@@ -459,12 +520,27 @@ int main(int argc, char** argv) {
     }
     Fixture(QStringLiteral("stop"), box.path());
 
-    const double raw = Median(times[QStringLiteral("raw")]);
-    std::printf("\n%-8s %12s %14s %10s\n", "variant", "median ms", "per message us", "vs raw");
+    // Besides the ratio of the medians, the median of the ratios within each round: the machine
+    // changes pace between rounds more than within one.
+    const std::vector<double>& rawTimes = times[QStringLiteral("raw")];
+    const double raw = Median(rawTimes);
+    const double rawCpu = Median(cpu[QStringLiteral("raw")]);
+    std::printf("\n%-8s %10s %8s %8s %11s %10s %8s\n", "variant", "median ms", "us/msg", "vs raw",
+                "per round", "cpu ms", "vs raw");
     for (const QString& variant : variants) {
         const double m = Median(times[variant]);
-        std::printf("%-8s %12.1f %14.1f %10.3f\n", qPrintable(variant), m, m * 1000.0 / messages,
-                    m / raw);
+        std::vector<double> ratios;
+        for (size_t i = 0; i < rawTimes.size(); ++i)
+            ratios.push_back(times[variant][i] / rawTimes[i]);
+        std::printf("%-8s %10.1f %8.1f %8.3f %11.3f", qPrintable(variant), m, m * 1000.0 / messages,
+                    m / raw, Median(ratios));
+        // Python's poplib runs in a process of its own: no processor time of ours to show.
+        if (variant == QStringLiteral("poplib")) {
+            std::printf(" %10s %8s\n", "-", "-");
+        } else {
+            const double c = Median(cpu[variant]);
+            std::printf(" %10.1f %8.3f\n", c, c / rawCpu);
+        }
     }
     return 0;
 }
