@@ -20,14 +20,14 @@
 // The window needs a display: run it under xvfb-run (scripts/bench.sh does), or leave the
 // window out of the variants. The mailbox lives in a temporary directory that goes at the end.
 
-#include "connection/internetconnection.h"
-#include "help/shellopener.h"
 #include "list/messagelist.h"
 #include "session/protocollog.h"
 #include "session/session.h"
 #include "session/tcppop3socket.h"
 #include "settings/secretstore.h"
 #include "shell/form1.h"
+#include "support/fakeinternet.h"
+#include "support/fakeshellopener.h"
 #include "util/prompts.h"
 
 #include <QApplication>
@@ -273,14 +273,6 @@ public:
     }
 };
 
-class Online : public InternetConnection {
-public:
-    bool IsInternetConnected() override { return true; }
-    bool IsModemConnection() override { return false; }
-    bool DialInternet() override { return true; }
-    bool HangUpInternet() override { return true; }
-};
-
 class NoSecrets : public SecretStore {
 public:
     void readPassword(const QString&, Callback done) override { done({Status::NotFound, {}, {}}); }
@@ -288,11 +280,6 @@ public:
         done({Status::Ok, {}, {}});
     }
     void removePassword(const QString&, Callback done) override { done({Status::Ok, {}, {}}); }
-};
-
-class NoOpener : public ShellOpener {
-public:
-    void openTarget(const QString&, int) override {}
 };
 
 Account AccountOf(int port) {
@@ -321,7 +308,7 @@ int AwaitList(Session& session, MessageList& list) {
 
 double CoreListing(int port, int expected) {
     QuietPrompts prompts;
-    Online internet;
+    FakeInternet internet;
     TcpPop3Socket socket;
     MessageList list;
     ProtocolLog log;
@@ -342,9 +329,9 @@ double CoreListing(int port, int expected) {
 
 double WindowListing(int port, int expected) {
     QuietPrompts prompts;
-    Online internet;
+    FakeInternet internet;
     NoSecrets secrets;
-    NoOpener opener;
+    FakeShellOpener opener;
     Form1 window({new TcpPop3Socket, &prompts, &internet, &secrets, &opener});
     window.Load();
     window.show();

@@ -6,11 +6,11 @@
 // read one further byte as their argument. One action repeats the last chunk many times, so
 // that short inputs can reach the log's cap and the session's bounds on what it gathers.
 
-#include "connection/internetconnection.h"
 #include "fuzzsocket.h"
 #include "list/messagelist.h"
 #include "session/protocollog.h"
 #include "session/session.h"
+#include "support/fakeinternet.h"
 #include "util/prompts.h"
 
 #include <QCoreApplication>
@@ -50,14 +50,6 @@ private:
     bool yes_ = false;
 };
 
-class OnlineInternet : public InternetConnection {
-public:
-    bool IsInternetConnected() override { return true; }
-    bool IsModemConnection() override { return false; }
-    bool DialInternet() override { return true; }
-    bool HangUpInternet() override { return true; }
-};
-
 void check(bool condition) {
     if (!condition)
         __builtin_trap();
@@ -88,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MessageList list;
     ProtocolLog log;
     AlternatingPrompts prompts;
-    OnlineInternet internet;
+    FakeInternet internet;
     Session session(socket, list, log, prompts, internet);
     session.SetAccount(
         {QStringLiteral("mailhost"), 110, QStringLiteral("anna"), QString::fromLatin1(Password)});
