@@ -41,6 +41,15 @@ inline int DovecotDisconnects(const DovecotServer& server, const QString& reason
     return int(server.log().split(QLatin1Char('\n')).filter(line).size());
 }
 
+// The server's lines on ended sessions, or its whole log when there are none: what a failed
+// check of DovecotDisconnects() shows.
+inline QString DovecotDisconnectReport(const DovecotServer& server) {
+    const QString log = server.log();
+    const QStringList ended = log.split(QLatin1Char('\n')).filter(QStringLiteral("Disconnected"));
+    return ended.isEmpty() ? QStringLiteral("no session ended; the server's log:\n") + log
+                           : ended.join(QLatin1Char('\n'));
+}
+
 // Runs the event loop until done() holds or the time is up. done() is looked at after every
 // arrival of data on the socket (after the handlers connected before this call), after every
 // connection failure, and a few times a second in between. Unlike QTRY_VERIFY it never sleeps,

@@ -563,8 +563,8 @@ void TestSessionDovecot::timeOutDuringThePassDeletesNothing() {
     QVERIFY(!rig.socket.sent.contains(QStringLiteral("QUIT\r\n")));
 
     // The server ends the session without QUIT and keeps everything.
-    QTRY_COMPARE_WITH_TIMEOUT(DovecotDisconnects(dovecot, QStringLiteral("Connection closed")), 1,
-                              10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(DovecotDisconnects(dovecot, QStringLiteral("Connection closed")) == 1,
+                              qPrintable(DovecotDisconnectReport(dovecot)), 10000);
     QCOMPARE(DovecotDisconnects(dovecot), 1);
     QCOMPARE(dovecot.mailbox().messageIds(), idsBefore);
     QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.prompts.lastText()));

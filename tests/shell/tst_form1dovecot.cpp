@@ -290,8 +290,8 @@ void TestForm1Dovecot::closingTheWindowDuringAPassDeletesNothing() {
     QCOMPARE(w->socket->sent.mid(sentStart), QStringList({"NOOP\r\n", "DELE 2\r\n", "DELE 4\r\n"}));
 
     // The server ends the session as dropped, without the update state, and keeps everything.
-    QTRY_COMPARE_WITH_TIMEOUT(DovecotDisconnects(dovecot, QStringLiteral("Connection closed")), 1,
-                              10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(DovecotDisconnects(dovecot, QStringLiteral("Connection closed")) == 1,
+                              qPrintable(DovecotDisconnectReport(dovecot)), 10000);
     QCOMPARE(DovecotDisconnects(dovecot), 1);
     QCOMPARE(dovecot.mailbox().messageIds(), Ids({1, 2, 3, 4, 5}));
     w.reset();
