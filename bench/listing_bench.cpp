@@ -28,6 +28,7 @@
 #include "shell/form1.h"
 #include "support/fakeinternet.h"
 #include "support/fakeshellopener.h"
+#include "util/eventdispatcher.h"
 #include "util/prompts.h"
 
 #include <QApplication>
@@ -437,9 +438,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The event dispatcher the program itself chooses (main.cpp).
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
+    // The event dispatcher the program itself chooses.
+    ChooseEventDispatcher();
     QApplication app(argc, argv);
     const int messages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;

@@ -4,6 +4,9 @@
 #   scripts/bench.sh [ROWS]             the list and log benchmarks (ROWS rows, default 50,000)
 #                                       and the listing benchmark with its defaults
 #   scripts/bench.sh listing [ARGS...]  only the listing benchmark: [messages] [rounds] [variants]
+#   scripts/bench.sh dispatchers [MESSAGES] [PAIRS]
+#                                       the listing under Qt's and under GLib's event dispatcher,
+#                                       PAIRS runs of each taken in turn (default 2,000 and 5)
 # The listing benchmark starts a private Dovecot (scripts/dovecot-fixture.sh) and shows the main
 # window under Xvfb.
 set -euo pipefail
@@ -19,6 +22,21 @@ listing() {
 if [ "${1:-}" = listing ]; then
     shift
     listing "$@"
+    exit
+fi
+# Each run gives the core's and the window's time as a ratio to the raw client of the same run;
+# the runs of the two dispatchers alternate, so a change of the machine's pace meets both.
+if [ "${1:-}" = dispatchers ]; then
+    messages=${2:-2000}
+    pairs=${3:-5}
+    for ((i = 1; i <= pairs; ++i)); do
+        for dispatcher in qt glib; do
+            if [ "$dispatcher" = qt ]; then no_glib=1; else no_glib=; fi
+            QT_NO_GLIB=$no_glib listing "$messages" 3 raw,core,window |
+                awk -v d="$dispatcher" '$1 == "core" || $1 == "window" { print d, $1, $4, $5 }'
+        done
+    done | awk '{ key = $1 " " $2; n[key]++; r[key] = r[key] " " $4 }
+        END { for (k in n) print k ":", "per-round ratios to raw:" r[k] }' | sort
     exit
 fi
 export QT_QPA_PLATFORM=offscreen

@@ -6,6 +6,7 @@
 #include "shell/commandline.h"
 #include "shell/form1.h"
 #include "shell/messageboxprompts.h"
+#include "util/eventdispatcher.h"
 #include "util/programname.h"
 
 #include <QApplication>
@@ -14,18 +15,19 @@
 #include <QTranslator>
 
 int main(int argc, char* argv[]) {
-    // The parameters are read first; then a password among them is wiped from the argument
-    // memory, where every local user could read it in the process list.
+    // The parameters are read first; then everything after the first word is wiped from the
+    // argument memory, where every local user could read a password in the process list.
     QStringList parameters;
     for (int i = 1; i < argc; ++i)
         parameters << QString::fromLocal8Bit(argv[i]);
-    WipeCommandLinePassword(argc, argv);
+    WipeCommandLineAfterFirstWord(argc, argv);
 
-    // Qt's own event dispatcher: the GLib one wakes itself through an extra system call
-    // whenever a socket notifier is switched, which a listing does twice per reply.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
-    QApplication app(argc, argv);
+    ChooseEventDispatcher();
+    // The words after the program's name are the user's: Qt would take some of them as options
+    // of its own (a mailbox called "-platform"), so it sees only the program's name.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     QApplication::setOrganizationName(OrganisationName());
     QApplication::setApplicationName(ProgramName());
     QApplication::setWindowIcon(Help::ProgramIcon());

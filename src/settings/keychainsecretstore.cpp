@@ -1,9 +1,16 @@
 #include "settings/keychainsecretstore.h"
 
+#include "settings/glibcontextpump.h"
+
+#include <QPointer>
+
 #include <qt6keychain/keychain.h>
 
 KeychainSecretStore::KeychainSecretStore(const QString& service)
-    : service_(service) {}
+    : service_(service)
+    , pump_(std::make_unique<GlibContextPump>()) {}
+
+KeychainSecretStore::~KeychainSecretStore() = default;
 
 void KeychainSecretStore::readPassword(const QString& account, Callback done) {
     run(new QKeychain::ReadPasswordJob(service_), account, std::move(done));
@@ -24,8 +31,12 @@ void KeychainSecretStore::run(QKeychain::Job* job, const QString& account, Callb
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(account);
+    pump_->Hold();
     QObject::connect(job, &QKeychain::Job::finished, job,
-                     [done = std::move(done)](QKeychain::Job* finished) {
+                     [done = std::move(done),
+                      pump = QPointer<GlibContextPump>(pump_.get())](QKeychain::Job* finished) {
+                         if (pump)
+                             pump->Release();
                          Result result;
                          switch (finished->error()) {
                          case QKeychain::NoError:

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -97,10 +98,9 @@ void ReportCommandLineError(const QString& text, Prompts& prompts,
         showHelp();
 }
 
-// The words are found in the bytes exactly as ParseCommandLine finds them in the text: a blank
-// is the same byte in the local encoding, and a word never spans two arguments because the
-// arguments are joined by a blank.
-void WipeCommandLinePassword(int argc, char** argv) {
+// The first word is found in the bytes exactly as ParseCommandLine finds it in the text: a
+// blank is the same byte in the local encoding, and the arguments are joined by a blank.
+void WipeCommandLineAfterFirstWord(int argc, char** argv) {
     if (argc < 2 || !argv)
         return;
     QByteArray joined;
@@ -114,20 +114,14 @@ void WipeCommandLinePassword(int argc, char** argv) {
     qsizetype at = 0;
     while (at < joined.size() && joined[at] == ' ')
         ++at;
-    // Skip two words and the single blank after each.
-    for (int word = 0; word < 2; ++word) {
-        const qsizetype blank = joined.indexOf(' ', at);
-        if (blank < 0)
-            return;
-        at = blank + 1;
-    }
-    qsizetype end = joined.indexOf(' ', at);
+    const qsizetype end = joined.indexOf(' ', at);
     if (end < 0)
-        end = joined.size();
-    if (end == at)
         return;
-    int arg = 0;
-    while (arg + 1 < starts.size() && starts[arg + 1] <= at)
-        ++arg;
-    std::memset(argv[arg + 1] + (at - starts[arg]), 0, static_cast<size_t>(end - at));
+    for (int i = 1; i < argc; ++i) {
+        const qsizetype start = starts[i - 1];
+        const qsizetype stop = start + qsizetype(std::strlen(argv[i]));
+        const qsizetype from = std::max(end, start);
+        if (from < stop)
+            std::memset(argv[i] + (from - start), 0, size_t(stop - from));
+    }
 }

@@ -52,7 +52,9 @@ void ReportCommandLineError(const QString& text, Prompts& prompts,
                             const std::function<void()>& showHelp);
 
 // A password given on the command line can be read by every local user from the process list.
-// This overwrites the third word of the parameters (the password of a log-on) with zero bytes
-// in the process's own argument memory, where the process list reads it. argv is main()'s,
-// before anything has rearranged it; the arguments must have been read before.
-void WipeCommandLinePassword(int argc, char** argv);
+// This overwrites every byte after the first word of the parameters (server or hang-up word)
+// with zero bytes in the process's own argument memory, where the process list reads it,
+// whatever the words turn out to mean: a password may stand in any later word, also in one that
+// is refused or ignored. argv is main()'s, before anything has rearranged it; the arguments
+// must have been read before.
+void WipeCommandLineAfterFirstWord(int argc, char** argv);

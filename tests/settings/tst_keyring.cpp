@@ -2,12 +2,14 @@
 // prefix, which provides a private D-Bus session with an unlocked GNOME keyring.
 
 #include "settings/account.h"
+#include "settings/glibcontextpump.h"
 #include "settings/keychainsecretstore.h"
 #include "settings/passwordkeeper.h"
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
 #include "support/secretstorewait.h"
 #include "support/settingssandbox.h"
+#include "util/eventdispatcher.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -55,6 +57,9 @@ void TestKeyring::initTestCase() {
     QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"),
              "needs a D-Bus session with a keyring: run through scripts/with-keyring.sh");
     QVERIFY(SettingsSandbox::isolated());
+    // Registered twice: under the program's own choice (Qt's dispatcher) and with QT_NO_GLIB
+    // set empty (GLib's); each run must be the one it claims to be.
+    QCOMPARE(GlibContextPump::DispatcherRunsGlib(), qgetenv("QT_NO_GLIB").isEmpty());
 }
 
 void TestKeyring::writeReadOverwriteRemove() {
@@ -160,5 +165,11 @@ void TestKeyring::accountGoesToSettingsAndPasswordToKeyring() {
     RemoveNow(store_, key);
 }
 
-QTEST_GUILESS_MAIN(TestKeyring)
+// The keyring is asked under the event dispatcher the program itself runs on.
+int main(int argc, char* argv[]) {
+    ChooseEventDispatcher();
+    QCoreApplication app(argc, argv);
+    TestKeyring test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_keyring.moc"

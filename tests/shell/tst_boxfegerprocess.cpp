@@ -2,7 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -12,8 +15,10 @@ QString Program() {
     return qEnvironmentVariable("BOXFEGER_PROGRAM");
 }
 
-void PrepareEnvironment(QProcess& process) {
+void PrepareEnvironment(QProcess& process,
+                        const QProcessEnvironment& extra = QProcessEnvironment()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extra);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // No keyring is started for a test run.
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
@@ -27,6 +32,24 @@ QByteArray CommandLineOf(qint64 pid) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A system bus that takes connections and never says a word: a program asking NetworkManager
+// there waits, long enough to be looked at.
+class SilentBus {
+public:
+    SilentBus() {
+        server_.listen(dir_.filePath(QStringLiteral("bus")));
+        QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
+            while (QLocalSocket* client = server_.nextPendingConnection())
+                client->setParent(&server_);
+        });
+    }
+    QString address() const { return QStringLiteral("unix:path=") + server_.fullServerName(); }
+
+private:
+    QTemporaryDir dir_;
+    QLocalServer server_;
+};
+
 } // namespace
 
 class TestBoxfegerProcess : public QObject {
@@ -35,35 +58,80 @@ class TestBoxfegerProcess : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(QFile::exists(Program()), qPrintable(Program())); }
 
-    void passwordLeavesTheProcessList();
+    void onlyTheFirstWordStaysInTheProcessList_data();
+    void onlyTheFirstWordStaysInTheProcessList();
     void hangUpModeEndsWithoutWindow();
 };
 
-void TestBoxfegerProcess::passwordLeavesTheProcessList() {
-    const QByteArray password = "S3cr3t-Pw";
+void TestBoxfegerProcess::onlyTheFirstWordStaysInTheProcessList_data() {
+    QTest::addColumn<QList<QByteArray>>("arguments"); // "PORT" stands for the server's port
+    QTest::addColumn<QByteArray>("user");             // the log-on expected, if any
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("silentBus");
+    // A password cannot hold a blank: its second half is an ignored fourth word, which goes
+    // from the process list all the same.
+    QTest::newRow("log-on, password with a blank")
+        << QList<QByteArray>{"127.0.0.1:PORT", "anna", "Gehe im"} << QByteArray("anna")
+        << QByteArray("Gehe") << false;
+    // Qt's own options among the words are the user's words, not Qt's.
+    QTest::newRow("mailbox named like an option of Qt")
+        << QList<QByteArray>{"127.0.0.1:PORT", "-platform", "geheim"} << QByteArray("-platform")
+        << QByteArray("geheim") << false;
+    // The error box stays open, so the process can be looked at.
+    QTest::newRow("too few words")
+        << QList<QByteArray>{"127.0.0.1:PORT", "geheim"} << QByteArray() << QByteArray() << false;
+    QTest::newRow("server without a dot") << QList<QByteArray>{"localhost", "anna", "geheim"}
+                                          << QByteArray() << QByteArray() << false;
+    QTest::newRow("line break in the mailbox")
+        << QList<QByteArray>{"127.0.0.1:PORT", "anna\rUSER x", "geheim"} << QByteArray()
+        << QByteArray() << false;
+    // Hang-up mode asks NetworkManager on a bus that does not answer.
+    QTest::newRow("hang-up mode") << QList<QByteArray>{"/auflegen", "127.0.0.1:PORT", "anna",
+                                                       "geheim"}
+                                  << QByteArray() << QByteArray() << true;
+}
+
+void TestBoxfegerProcess::onlyTheFirstWordStaysInTheProcessList() {
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, password);
+    QFETCH(bool, silentBus);
+    const bool logsOn = !user.isEmpty();
     ScriptedPop3Server server;
-    server.greeting().logOn("anna", password).listWalk({}).stall();
+    QStringList words;
+    for (QByteArray& argument : arguments) {
+        argument.replace("PORT", QByteArray::number(server.port()));
+        words << QString::fromLocal8Bit(argument);
+    }
+    if (logsOn)
+        server.greeting().logOn(user, password).listWalk({}).stall();
+    SilentBus bus;
+    QProcessEnvironment extra;
+    if (silentBus)
+        extra.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
 
     QProcess process;
-    PrepareEnvironment(process);
-    const QString serverWord = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    process.start(Program(), {serverWord, QStringLiteral("anna"), QString::fromLatin1(password)});
+    PrepareEnvironment(process, extra);
+    process.start(Program(), words);
     QVERIFY(process.waitForStarted());
     const qint64 pid = process.processId();
 
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !CommandLineOf(pid).isEmpty() && !CommandLineOf(pid).contains(password), 10000);
-    // The program logged on with the password all the same.
-    QTRY_VERIFY2_WITH_TIMEOUT(server.isFinished(),
-                              qPrintable(server.received().join(QLatin1Char('|')) +
-                                         QLatin1Char('#') + server.errors().join(QLatin1Char('|')) +
-                                         QLatin1Char('#') + process.readAllStandardError()),
-                              20000);
-    QCOMPARE(server.errors(), QStringList());
-    const QByteArray shown = CommandLineOf(pid);
-    QVERIFY(shown.contains(serverWord.toLatin1()));
-    QVERIFY(shown.contains(QByteArray("anna\0", 5)));
-    QVERIFY(!shown.contains(password));
+    // The program's path and the first word, then nothing but zero bytes.
+    QByteArray expected = QFile::encodeName(Program()) + '\0' + arguments[0] + '\0';
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        expected += QByteArray(arguments[i].size() + 1, '\0');
+    QTRY_COMPARE_WITH_TIMEOUT(CommandLineOf(pid), expected, 10000);
+    if (logsOn) {
+        // The program logged on with the words all the same.
+        QTRY_VERIFY2_WITH_TIMEOUT(server.isFinished(),
+                                  qPrintable(server.received().join(QLatin1Char('|')) +
+                                             QLatin1Char('#') +
+                                             server.errors().join(QLatin1Char('|')) +
+                                             QLatin1Char('#') + process.readAllStandardError()),
+                                  20000);
+        QCOMPARE(server.errors(), QStringList());
+    }
+    QCOMPARE(CommandLineOf(pid), expected);
     QCOMPARE(process.state(), QProcess::Running);
 
     process.kill();

@@ -51,8 +51,8 @@ private slots:
     void hangUpClosesTheWindow();
     void errorBoxOffersTheHelp_data();
     void errorBoxOffersTheHelp();
-    void wipesThePassword_data();
-    void wipesThePassword();
+    void wipesAfterTheFirstWord_data();
+    void wipesAfterTheFirstWord();
 };
 
 void TestCommandLine::parse_data() {
@@ -265,39 +265,47 @@ void TestCommandLine::errorBoxOffersTheHelp() {
     QCOMPARE(alone.shown.size(), 1);
 }
 
-void TestCommandLine::wipesThePassword_data() {
+void TestCommandLine::wipesAfterTheFirstWord_data() {
     QTest::addColumn<QList<QByteArray>>("arguments");
     QTest::addColumn<QByteArray>("shown");
 
-    const auto row = [](const char* name, const QList<QByteArray>& arguments,
-                        const QByteArray& shown) { QTest::newRow(name) << arguments << shown; };
-    row("three arguments", {"mail.example.org", "anna", "geheim"},
-        "boxfeger|mail.example.org|anna||||||||");
-    row("further words stay", {"mail.example.org", "anna", "geheim", "more"},
-        "boxfeger|mail.example.org|anna||||||||more|");
-    row("all in one argument", {"mail.example.org anna geheim x"},
-        "boxfeger|mail.example.org anna |||||| x|");
-    row("leading blanks", {"  mail.example.org", "anna", "geheim"},
-        "boxfeger|  mail.example.org|anna||||||||");
-    // An empty word is the mailbox, so the mailbox stands where the password is taken from.
-    row("double blank", {"mail.example.org", "", "anna", "geheim"},
-        "boxfeger|mail.example.org|||||||geheim|");
+    // What stays readable, then as many zero bytes (shown as "|") as the area holds after it.
+    const auto row = [](const char* name, const QList<QByteArray>& arguments, const char* kept,
+                        int zeros) {
+        QTest::newRow(name) << arguments << QByteArray(kept) + QByteArray(zeros, '|');
+    };
+    row("log-on", {"mail.example.org", "anna", "geheim"}, "boxfeger|mail.example.org", 13);
+    row("further words", {"mail.example.org", "anna", "geheim", "more"},
+        "boxfeger|mail.example.org", 18);
+    row("all in one argument", {"mail.example.org anna geheim x"}, "boxfeger|mail.example.org", 15);
+    row("leading blanks", {"  mail.example.org", "anna", "geheim"}, "boxfeger|  mail.example.org",
+        13);
+    row("a blank argument first", {" ", "mail.example.org", "anna"}, "boxfeger| |mail.example.org",
+        6);
+    row("double blank", {"mail.example.org", "", "anna", "geheim"}, "boxfeger|mail.example.org",
+        14);
     row("password with umlauts", {"mail.example.org", "anna", "gehe\xc3\xafm"},
-        "boxfeger|mail.example.org|anna|||||||||");
-    row("two words keep everything", {"mail.example.org", "anna"},
-        "boxfeger|mail.example.org|anna|");
-    row("no arguments", {}, "boxfeger|");
-    row("empty password", {"mail.example.org", "anna", "", "rest"},
-        "boxfeger|mail.example.org|anna||rest|");
+        "boxfeger|mail.example.org", 14);
+    // A password given with a blank in it leaves no half behind.
+    row("password with a blank", {"mail.example.org", "anna", "Gehe im"},
+        "boxfeger|mail.example.org", 14);
+    // A forgotten mailbox puts the password second; a refused server name keeps it third.
+    row("too few words", {"mail.example.org", "geheim"}, "boxfeger|mail.example.org", 8);
+    row("server without a dot", {"localhost", "anna", "geheim"}, "boxfeger|localhost", 13);
+    row("hang-up with further words", {"/auflegen", "mail.example.org", "anna", "geheim"},
+        "boxfeger|/auflegen", 30);
+    row("hang-up word inside an argument", {" /hangup x"}, "boxfeger| /hangup", 3);
+    row("one word", {"mail.example.org"}, "boxfeger|mail.example.org|", 0);
+    row("no arguments", {}, "boxfeger|", 0);
 }
 
-void TestCommandLine::wipesThePassword() {
+void TestCommandLine::wipesAfterTheFirstWord() {
     QFETCH(QList<QByteArray>, arguments);
     QFETCH(QByteArray, shown);
 
     ArgumentArea area(arguments);
     const QByteArray before = area.bytes;
-    WipeCommandLinePassword(area.argc(), area.argv.data());
+    WipeCommandLineAfterFirstWord(area.argc(), area.argv.data());
     QCOMPARE(area.shown(), shown);
     QCOMPARE(area.bytes.size(), before.size());
 }
