@@ -27,7 +27,7 @@ ReplyTimeout::ReplyTimeout(PopSession& pop, AbortFunction abort, ChangedFunction
     , barMaximum_(TimeOutMinutes() * 60) {}
 
 void ReplyTimeout::StartReplyTimer() {
-    replySeconds_ = 0;
+    sinceCommand_.start();
     ContinueReplyTimer();
 }
 
@@ -73,15 +73,24 @@ void ReplyTimeout::Tick() {
     if (!running_)
         return;
     ++pop_.WaitSeconds;
-    ++replySeconds_;
     showWait(pop_.WaitSeconds);
     // The limit is read at every tick, so a new choice counts during a wait too.
-    const int minutes = TimeOutMinutes();
-    if (pop_.WaitSeconds >= minutes * 60 || replySeconds_ >= minutes * 60 * ReplyLimitFactor) {
-        StopReplyTimer();
-        abort_(QStringLiteral("Keine Antwort seit ") + QString::number(minutes) +
-               QStringLiteral(" Minute(n). Die Verbindung wird daher abgebrochen."));
-    }
+    if (pop_.WaitSeconds >= TimeOutMinutes() * 60 || ReplyBoundPassed())
+        Expire();
+}
+
+bool ReplyTimeout::ReplyBoundPassed() const {
+    if (!running_ || !sinceCommand_.isValid())
+        return false;
+    const std::chrono::milliseconds bound =
+        replyBound_.value_or(std::chrono::minutes(TimeOutMinutes()) * ReplyLimitFactor);
+    return std::chrono::milliseconds(sinceCommand_.elapsed()) >= bound;
+}
+
+void ReplyTimeout::Expire() {
+    StopReplyTimer();
+    abort_(QStringLiteral("Keine Antwort seit ") + QString::number(TimeOutMinutes()) +
+           QStringLiteral(" Minute(n). Die Verbindung wird daher abgebrochen."));
 }
 
 void ReplyTimeout::TimeOutListLostFocus(bool storeChoice) {

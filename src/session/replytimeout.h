@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 struct PopSession;
 
@@ -12,9 +15,11 @@ struct PopSession;
 // session. The minutes are chosen in the time-out list, whose position is stored.
 //
 // Data of an unfinished reply starts the count again (ContinueReplyTimer), so a slow but
-// steady reply lives on; yet the whole reply, counted from its command, may take at most
-// ReplyLimitFactor times the chosen minutes. A server that trickles a reply, or never ends
-// one, meets the same time-out as one that stays silent.
+// steady reply lives on; yet the whole reply may take at most ReplyLimitFactor times the chosen
+// minutes. That bound is measured by a clock started with the command, not by counting ticks:
+// the window may restart its tick with every piece, and pieces that come faster than the tick
+// would never let a count grow. A server that trickles a reply, or never ends one, meets the
+// same time-out as one that stays silent.
 class ReplyTimeout {
 public:
     using AbortFunction = std::function<void(const QString& message)>;
@@ -41,6 +46,12 @@ public:
 
     // The tick of the timer, once a second while it runs.
     void Tick();
+    // Whether the awaited reply has taken longer than its bound since its command.
+    bool ReplyBoundPassed() const;
+    // Ends the wait and the session with the time-out message.
+    void Expire();
+    // The bound on a whole reply; without a value, ReplyLimitFactor times the chosen minutes.
+    void SetReplyBound(std::optional<std::chrono::milliseconds> bound) { replyBound_ = bound; }
     // The time-out list has lost the focus. storeChoice: the window has finished loading.
     void TimeOutListLostFocus(bool storeChoice);
 
@@ -56,7 +67,8 @@ private:
     AbortFunction abort_;
     ChangedFunction changed_;
     bool running_ = false;
-    int replySeconds_ = 0; // seconds since the reply's command, pauses included
+    QElapsedTimer sinceCommand_; // since the awaited reply's command, pauses included
+    std::optional<std::chrono::milliseconds> replyBound_;
     QStringList entries_;
     int position_;
     int barMaximum_;

@@ -235,6 +235,12 @@ void Session::onDataArrived() {
     if (chunk.isEmpty())
         return;
     awaitingConnection_ = false;
+    // A reply that keeps coming in pieces ends at its bound like a silent one; the tick may
+    // never come round while the pieces are quicker than it.
+    if (timeout_.ReplyBoundPassed()) {
+        timeout_.Expire();
+        return;
+    }
     HandleReply(chunk);
 }
 

@@ -72,6 +72,10 @@ public:
     // The program ends: the connection is dropped without QUIT and nothing more is awaited.
     void Shutdown();
 
+    // The bound on a whole reply from its command (ReplyTimeout); tests shorten it.
+    void SetReplyBound(std::optional<std::chrono::milliseconds> bound) {
+        timeout_.SetReplyBound(bound);
+    }
     // The most rows a listing may have (StepMachine::DefaultListLimit unless told).
     void SetListLimit(int rows) { steps_.SetListLimit(rows); }
 

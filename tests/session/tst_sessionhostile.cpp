@@ -193,15 +193,19 @@ void TestSessionHostile::trickleMeetsTheReplyLimit_data() {
         << QByteArray("TOP 1 0") << QByteArray("+OK\r\n") << QByteArray("X-Ohne-Ende: ja\r\n");
 }
 
-// Bound: every piece restarts the wait, yet the whole reply ends after ReplyLimitFactor times
-// the chosen minutes (2 minutes: 1200 ticks) with the ordinary time-out message.
+// Bound: every piece restarts the wait, yet the whole reply ends at its bound, counted by the
+// clock from its command, with the ordinary time-out message. Pieces come every 100 ms, far
+// quicker than the one-second tick: the session itself sees the bound pass.
 void TestSessionHostile::trickleMeetsTheReplyLimit() {
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, start);
     QFETCH(QByteArray, piece);
+    constexpr int boundMs = 1500;
     bool trickling = false;
+    QElapsedTimer sinceCommand;
     HostileServer server([&](HostileServer& s, const QByteArray& l) {
         if (l.startsWith(command)) {
+            sinceCommand.start();
             s.send(start);
             trickling = true;
         } else {
@@ -209,20 +213,17 @@ void TestSessionHostile::trickleMeetsTheReplyLimit() {
         }
     });
     Rig rig(loopback, server.port());
+    rig.session.SetReplyBound(std::chrono::milliseconds(boundMs));
     rig.session.ConnectSession();
     QVERIFY(WaitUntil([&] { return trickling; }));
-    const int limit = 2 * 60 * ReplyTimeout::ReplyLimitFactor;
-    int ticks = 0;
-    while (rig.prompts.shown.isEmpty() && ticks < limit + 10) {
-        // A piece every 20 seconds, well inside the 2 minutes of each wait.
-        const qsizetype logged = rig.log.text().size();
+    while (rig.prompts.shown.isEmpty() && sinceCommand.elapsed() < boundMs + 3000) {
         server.send(piece);
-        QVERIFY(WaitUntil([&] { return rig.log.text().size() != logged; }));
-        for (int i = 0; i < 20 && rig.prompts.shown.isEmpty(); ++i, ++ticks)
-            rig.session.Tick();
+        QTest::qWait(100);
     }
-    QCOMPARE(ticks, limit);
     QCOMPARE(rig.prompts.lastText(), timeOutText);
+    // The command left a moment before the server saw it.
+    QVERIFY2(sinceCommand.elapsed() >= boundMs - 250 && sinceCommand.elapsed() < boundMs + 1000,
+             qPrintable(QString::number(sinceCommand.elapsed())));
     QVERIFY(!rig.session.ConnectionOpen());
     QVERIFY(rig.log.text().size() <= logBound);
 }

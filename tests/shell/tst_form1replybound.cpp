@@ -1,0 +1,66 @@
+#include "session/session.h"
+#include "support/form1fixture.h"
+#include "support/settingssandbox.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+
+// A reply that keeps coming in small pieces, through the main window as the program runs it:
+// its own one-second timer, not ticks called by hand.
+class TestForm1ReplyBound : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { SettingsSandbox::clear(); }
+
+    void tricklingReplyEndsAtItsBound_data();
+    void tricklingReplyEndsAtItsBound();
+};
+
+void TestForm1ReplyBound::tricklingReplyEndsAtItsBound_data() {
+    QTest::addColumn<int>("pieceEveryMs");
+    QTest::addColumn<int>("boundMs");
+    // Quicker than the tick, about as slow as it, and far slower, yet within the per-piece
+    // wait of two minutes.
+    QTest::newRow("piece every 0.3 s") << 300 << 3000;
+    QTest::newRow("piece every 1.5 s") << 1500 << 5000;
+    QTest::newRow("piece every 20 s") << 20000 << 30000;
+}
+
+void TestForm1ReplyBound::tricklingReplyEndsAtItsBound() {
+    QFETCH(int, pieceEveryMs);
+    QFETCH(int, boundMs);
+    Form1Fixture f;
+    QVERIFY(f.window->Load());
+    Session& session = f.window->session();
+    session.SetReplyBound(std::chrono::milliseconds(boundMs));
+    session.SetAccount(
+        {QStringLiteral("pop.example.org"), 110, QStringLiteral("anna"), QStringLiteral("geheim")});
+    session.ConnectSession();
+    for (int i = 0; i < 3; ++i)
+        f.socket->inject(QStringLiteral("+OK\r\n"));
+    QCOMPARE(f.socket->sent.value(2), QStringLiteral("LIST 1\r\n"));
+    QElapsedTimer sinceCommand;
+    sinceCommand.start();
+
+    // A LIST line that never ends.
+    f.socket->inject(QStringLiteral("+OK 1 "));
+    QTimer pieces;
+    connect(&pieces, &QTimer::timeout, this, [&] { f.socket->inject(QStringLiteral("9")); });
+    pieces.start(pieceEveryMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.prompts.shown.isEmpty(), boundMs + 5000);
+    const qint64 ended = sinceCommand.elapsed();
+    pieces.stop();
+
+    QCOMPARE(f.prompts.lastText(),
+             QStringLiteral("Keine Antwort seit 2 Minute(n). Die Verbindung wird daher "
+                            "abgebrochen."));
+    QVERIFY2(ended >= boundMs && ended < boundMs + 1000, qPrintable(QString::number(ended)));
+    QVERIFY(!session.ConnectionOpen());
+}
+
+QTEST_MAIN(TestForm1ReplyBound)
+#include "tst_form1replybound.moc"
