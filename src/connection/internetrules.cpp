@@ -6,12 +6,18 @@
 #include <QString>
 
 InternetCheck EnsureInternetForLogOn(InternetConnection& internet, Prompts& prompts) {
+    const InternetConnection::Check check(internet);
     const bool connected = internet.IsInternetConnected();
     const bool modem = internet.IsModemConnection();
+    // The program is closing: the log-on ends here, and nothing is told.
+    if (internet.WasCancelled())
+        return InternetCheck::Failed;
     if (connected || !modem)
         return InternetCheck::Online;
     if (internet.DialInternet())
         return InternetCheck::Dialed;
+    if (internet.WasCancelled())
+        return InternetCheck::Failed;
     prompts.show(Prompts::Icon::Error, QStringLiteral("Keine Verbindung ins Internet!"),
                  Prompts::Buttons::Ok);
     return InternetCheck::Failed;
@@ -24,8 +30,14 @@ bool ShouldOfferHangUp(bool modem, bool connected, bool hangUpRequested, bool di
 
 void OfferHangUpAtExit(InternetConnection& internet, Prompts& prompts, bool hangUpRequested,
                        bool dialedByProgram, bool commandLineSession) {
-    const bool modem = internet.IsModemConnection();
-    const bool connected = internet.IsInternetConnected();
+    bool modem = false;
+    bool connected = false;
+    {
+        // The hang-up, after the user's answer, looks afresh.
+        const InternetConnection::Check check(internet);
+        modem = internet.IsModemConnection();
+        connected = internet.IsInternetConnected();
+    }
     if (!ShouldOfferHangUp(modem, connected, hangUpRequested, dialedByProgram, commandLineSession))
         return;
     if (prompts.show(Prompts::Icon::Question,

@@ -7,12 +7,13 @@ class Prompts;
 enum class InternetCheck {
     Online, // a connection was up, or the computer does not go online through a modem
     Dialed, // the dial-up line was down and has been dialled
-    Failed  // dialling failed; the user has been told and the log-on must not go on
+    Failed  // the log-on must not go on: dialling failed and the user has been told, or the
+            // program is closing and the check or the dial was ended for it (nothing is told)
 };
 
 // Checks the connection before a log-on and dials the modem line when it is down. Both queries
-// are always made, the connection state first. A failed dial shows "Keine Verbindung ins
-// Internet!" and nothing else.
+// are always made, the connection state first, as one check. A failed dial shows "Keine
+// Verbindung ins Internet!" and nothing else; a check or dial ended by CancelWait shows nothing.
 InternetCheck EnsureInternetForLogOn(InternetConnection& internet, Prompts& prompts);
 
 // Whether closing the program offers to hang up: in hang-up mode while a modem line is up, or

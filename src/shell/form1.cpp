@@ -167,6 +167,16 @@ void Form1::ShowPreview(const QString& reply, const QString& title) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    // A log-on waiting for the Internet connection runs below this event: its wait ends first
+    // (a dial is given up), and the close follows from the event loop once the log-on has
+    // returned.
+    if (!unloaded_ && services_.internet->IsWaiting()) {
+        services_.internet->CancelWait();
+        event->ignore();
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+        return;
+    }
     Unload();
     event->accept();
 }

@@ -184,10 +184,34 @@ QStringList NetworkManagerMock::activeConnections() {
     return result;
 }
 
+QStringList NetworkManagerMock::profiles() {
+    const QDBusMessage reply = call(QStringLiteral("/org/freedesktop/NetworkManager/Settings"),
+                                    QStringLiteral("org.freedesktop.NetworkManager.Settings"),
+                                    QStringLiteral("ListConnections"), {});
+    QStringList result;
+    if (reply.arguments().isEmpty())
+        return result;
+    for (const QDBusObjectPath& path :
+         qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().constFirst()))
+        result << path.path();
+    return result;
+}
+
+void NetworkManagerMock::replaceMethod(const QString& path, const QString& interface,
+                                       const QString& name, const QString& inSignature,
+                                       const QString& outSignature, const QString& code) {
+    call(path, MockInterface, QStringLiteral("AddMethod"),
+         {interface, name, inSignature, outSignature, code});
+}
+
 void NetworkManagerMock::replaceManagerMethod(const QString& name, const QString& inSignature,
                                               const QString& outSignature, const QString& code) {
-    call(ManagerPath, MockInterface, QStringLiteral("AddMethod"),
-         {ManagerInterface, name, inSignature, outSignature, code});
+    replaceMethod(ManagerPath, ManagerInterface, name, inSignature, outSignature, code);
+}
+
+void NetworkManagerMock::addProperty(const QString& path, const QString& interface,
+                                     const QString& name, const QVariant& value) {
+    call(path, MockInterface, QStringLiteral("AddProperty"), {interface, name, Wrapped(value)});
 }
 
 QList<QVariantList> NetworkManagerMock::managerCalls(const QString& method) {

@@ -57,10 +57,18 @@ public:
     QString activate(const QString& profile, const QStringList& devices, const QString& name,
                      uint state = 2);
     QStringList activeConnections();
+    QStringList profiles();
 
-    // Replaces a method of NetworkManager's main object by Python code (dbusmock's AddMethod).
+    // Replaces a method of one of NetworkManager's objects by Python code (dbusmock's
+    // AddMethod); the code may answer in any form and take any time.
+    void replaceMethod(const QString& path, const QString& interface, const QString& name,
+                       const QString& inSignature, const QString& outSignature,
+                       const QString& code);
     void replaceManagerMethod(const QString& name, const QString& inSignature,
                               const QString& outSignature, const QString& code);
+    // Gives an object a property the template does not know.
+    void addProperty(const QString& path, const QString& interface, const QString& name,
+                     const QVariant& value);
     // The arguments of every call of a method of NetworkManager's main object so far.
     QList<QVariantList> managerCalls(const QString& method);
 

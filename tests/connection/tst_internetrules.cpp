@@ -3,6 +3,7 @@
 #include "support/fakeprompts.h"
 
 #include <QTest>
+#include <QTimer>
 
 // The decisions around the connection: the check before a log-on and the hang-up offer at exit.
 class TestInternetRules : public QObject {
@@ -21,27 +22,35 @@ void TestInternetRules::checkBeforeLogOn_data() {
     QTest::addColumn<bool>("connected");
     QTest::addColumn<bool>("modem");
     QTest::addColumn<bool>("dialSucceeds");
+    QTest::addColumn<bool>("closedWhileDialling");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<InternetCheck>("result");
 
     const QString c = QStringLiteral("connected?"), m = QStringLiteral("modem?"),
                   d = QStringLiteral("dial");
-    QTest::newRow("network") << true << false << true << QStringList{c, m} << InternetCheck::Online;
+    QTest::newRow("network") << true << false << true << false << QStringList{c, m}
+                             << InternetCheck::Online;
     QTest::newRow("modem line up")
-        << true << true << true << QStringList{c, m} << InternetCheck::Online;
+        << true << true << true << false << QStringList{c, m} << InternetCheck::Online;
     // What the connect then meets is the session's business.
     QTest::newRow("offline, no modem")
-        << false << false << true << QStringList{c, m} << InternetCheck::Online;
+        << false << false << true << false << QStringList{c, m} << InternetCheck::Online;
     QTest::newRow("dial succeeds")
-        << false << true << true << QStringList{c, m, d} << InternetCheck::Dialed;
-    QTest::newRow("dial fails") << false << true << false << QStringList{c, m, d}
+        << false << true << true << false << QStringList{c, m, d} << InternetCheck::Dialed;
+    QTest::newRow("dial fails") << false << true << false << false << QStringList{c, m, d}
                                 << InternetCheck::Failed;
+    // The program closing ends the dial: the log-on ends too, without a word.
+    QTest::newRow("dial ended by closing")
+        << false << true << true << true
+        << QStringList{c, m, d, QStringLiteral("cancel"), QStringLiteral("dial ended")}
+        << InternetCheck::Failed;
 }
 
 void TestInternetRules::checkBeforeLogOn() {
     QFETCH(bool, connected);
     QFETCH(bool, modem);
     QFETCH(bool, dialSucceeds);
+    QFETCH(bool, closedWhileDialling);
     QFETCH(QStringList, calls);
     QFETCH(InternetCheck, result);
 
@@ -49,11 +58,15 @@ void TestInternetRules::checkBeforeLogOn() {
     internet.connected = connected;
     internet.modem = modem;
     internet.dialSucceeds = dialSucceeds;
+    if (closedWhileDialling) {
+        internet.dialWaitMs = 60000;
+        QTimer::singleShot(50, this, [&internet] { internet.CancelWait(); });
+    }
     FakePrompts prompts;
     QCOMPARE(EnsureInternetForLogOn(internet, prompts), result);
 
     QCOMPARE(internet.calls, calls);
-    if (result == InternetCheck::Failed) {
+    if (result == InternetCheck::Failed && !closedWhileDialling) {
         QCOMPARE(prompts.shown.size(), 1);
         QCOMPARE(prompts.shown[0].text, QStringLiteral("Keine Verbindung ins Internet!"));
         QCOMPARE(prompts.shown[0].icon, Prompts::Icon::Error);

@@ -91,6 +91,7 @@ private slots:
     void logViewFollowsACut();
     void passwordThatCannotBeKeptIsToldOnce_data();
     void passwordThatCannotBeKeptIsToldOnce();
+    void closingDuringADialEndsTheDialFirst();
 };
 
 void TestForm1::controlsAtDesignGeometry_data() {
@@ -705,6 +706,44 @@ void TestForm1::listCaptionRedrawsNothingInsideTheFrame() {
     frame2->setCaption(frame2->caption() + QStringLiteral(" (12345 Nachrichten)"));
     QTRY_VERIFY(log.painted.contains(frame2));
     QCOMPARE(log.painted, QSet<QObject*>{frame2});
+}
+
+// The window closed while a log-on waits for the dial: the dial ends first, the log-on returns
+// without a word and without connecting, and only then does the window shut down.
+void TestForm1::closingDuringADialEndsTheDialFirst() {
+    Form1Fixture f;
+    f.window->Load();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    Session& session = f.window->session();
+    session.SetAccount({QStringLiteral("mailhost"), 110, QStringLiteral("anna"), {}});
+    f.internet.connected = false;
+    f.internet.modem = true;
+    f.internet.dialSucceeds = true;
+    f.internet.dialWaitMs = 60000;
+    f.internet.calls.clear();
+    f.socket->calls.clear();
+
+    QTimer::singleShot(100, f.window.get(), [&] { f.window->close(); });
+    session.ConnectSession();
+
+    // The log-on has returned and the window has not shut down inside it.
+    QCOMPARE(f.internet.calls, QStringList({QStringLiteral("connected?"), QStringLiteral("modem?"),
+                                            QStringLiteral("dial"), QStringLiteral("cancel"),
+                                            QStringLiteral("dial ended")}));
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.prompts.shown.isEmpty());
+    QVERIFY(f.socket->calls.isEmpty());
+    QVERIFY(!session.Record().DialedByProgram);
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("Boxfeger"));
+
+    // Then the close is carried out: the exit's queries, no hang-up question for a dial that
+    // never stood, and the placement stored.
+    QTRY_VERIFY(!f.window->isVisible());
+    QCOMPARE(f.internet.calls.mid(5),
+             QStringList({QStringLiteral("modem?"), QStringLiteral("connected?")}));
+    QVERIFY(f.prompts.shown.isEmpty());
+    QVERIFY(KVSAMMLUNG::GetSettingValue(SettingKeys::Width, -1).toInt() > 0);
 }
 
 QTEST_MAIN(TestForm1)
