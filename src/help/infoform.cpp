@@ -10,6 +10,7 @@
 #include "util/programname.h"
 #include "util/twips.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -133,17 +134,48 @@ QLabel* InfoForm::addCaption(int index, const QString& caption, int top, QPushBu
     return label;
 }
 
-void InfoForm::Load(const QRect& screen) {
-    move(PlacementOn(screen, frameGeometry().size()));
+void InfoForm::Load(const QRect& screen, const QMargins& expectedFrame) {
+    screen_ = screen;
+    const QMargins frame = FrameOf(this);
+    awaitingFrame_ = frame.isNull();
+    placedFrame_ = awaitingFrame_ ? expectedFrame : frame;
+    move(PlacementOn(screen, size(), placedFrame_));
     setWindowTitle(QStringLiteral("Info über ") + ProgramName());
     label_->setText(InfoText(BracketedVersion()));
 }
 
-QPoint InfoForm::PlacementOn(const QRect& screen, const QSize& outerSize) {
+// The window manager frames the box once it is shown; a frame other than the one expected
+// would leave the box off centre, so it is placed again, once, before the user can take it
+// by its title bar.
+bool InfoForm::event(QEvent* event) {
+    const bool result = QDialog::event(event);
+    if (awaitingFrame_ && (event->type() == QEvent::Show || event->type() == QEvent::Move ||
+                           event->type() == QEvent::Resize)) {
+        const QMargins frame = FrameOf(this);
+        if (!frame.isNull()) {
+            awaitingFrame_ = false;
+            if (frame != placedFrame_) {
+                placedFrame_ = frame;
+                move(PlacementOn(screen_, size(), frame));
+            }
+        }
+    }
+    return result;
+}
+
+QPoint InfoForm::PlacementOn(const QRect& screen, const QSize& clientSize, const QMargins& frame) {
     if (screen.width() <= SmallScreenWidth || screen.height() <= SmallScreenHeight)
         return screen.topLeft();
-    return screen.topLeft() + QPoint((screen.width() - outerSize.width()) / 2,
-                                     (screen.height() - outerSize.height()) / 2);
+    const QSize outer = clientSize.grownBy(frame);
+    return screen.topLeft() +
+           QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
+}
+
+QMargins InfoForm::FrameOf(const QWidget* window) {
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
 }
 
 QString InfoForm::BracketedVersion() {
@@ -202,7 +234,8 @@ InfoForm* ShowInfoForm(QWidget* owner, ShellOpener& opener) {
         form = new InfoForm(opener, owner);
         const QScreen* screen =
             owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-        form->Load(screen ? screen->geometry() : QRect());
+        // The box gets a frame like the main window's: until its own is known, that one counts.
+        form->Load(screen ? screen->geometry() : QRect(), InfoForm::FrameOf(owner->window()));
     }
     form->show();
     form->raise();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <QRect>
 
 class QLabel;
@@ -15,12 +16,20 @@ class InfoForm : public QDialog {
 public:
     InfoForm(ShellOpener& opener, QWidget* parent = nullptr);
 
-    // Places the box on the given screen (pixels) and fills its caption and text.
-    void Load(const QRect& screen);
+    // Places the box on the given screen (pixels) and fills its caption and text. The box is
+    // centred with its frame (title bar and borders). Before the box is first shown its frame
+    // is not known yet: expectedFrame stands in for it (the main window's frame, say), and once
+    // the window manager has framed the box, it is placed again by its own frame.
+    void Load(const QRect& screen, const QMargins& expectedFrame = {});
 
-    // Top left on a screen of at most 640 × 480 pixels, otherwise centred; the window's outer
-    // edges count.
-    static QPoint PlacementOn(const QRect& screen, const QSize& outerSize);
+    // Where the window goes (its outer top left, as move() takes it): at the top left of a
+    // screen of at most 640 × 480 pixels, otherwise so that the window, frame included, is
+    // centred on the screen.
+    static QPoint PlacementOn(const QRect& screen, const QSize& clientSize, const QMargins& frame);
+
+    // The frame around a window's client area, as far as it is known (none before the window
+    // has been shown).
+    static QMargins FrameOf(const QWidget* window);
 
     // " (V3.15)", with the revision's letter from revision 100 on (" (V3.15a)").
     static QString BracketedVersion();
@@ -38,6 +47,9 @@ public:
     static constexpr int DesignClientWidth = 9405;
     static constexpr int DesignClientHeight = 5775;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void ButtonClicked(int index);
     QPushButton* addLinkButton(int index, int top, QWidget* frame);
@@ -47,6 +59,9 @@ private:
     ShellOpener& opener_;
     QLabel* image1_;
     QLabel* label_;
+    QRect screen_;               // the screen the box was placed on
+    QMargins placedFrame_;       // the frame the placement counted with
+    bool awaitingFrame_ = false; // placed before its frame was known
 };
 
 namespace Help {

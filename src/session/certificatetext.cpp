@@ -9,14 +9,16 @@ namespace CertificateText {
 
 namespace {
 
-QString shown(const QString& text) {
-    QString clean = text;
-    for (QChar& c : clean) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
-            c.category() == QChar::Separator_Paragraph)
-            c = QLatin1Char('?');
+bool IsShownAsQuestionMark(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
     }
-    return clean;
 }
 
 QString firstOf(const QStringList& values) {
@@ -31,7 +33,7 @@ QString nameOf(const QStringList& commonName, const QStringList& organisation) {
     QString name = firstOf(commonName);
     if (name.isEmpty())
         name = firstOf(organisation);
-    return name.isEmpty() ? QStringLiteral("(unbekannt)") : shown(name);
+    return name.isEmpty() ? QStringLiteral("(unbekannt)") : Shown(name);
 }
 
 QString date(const QDateTime& when) {
@@ -59,7 +61,7 @@ QString reason(const QSslError& error, const QString& host) {
         return QStringLiteral("Das Zertifikat gilt erst ab dem ") +
                date(error.certificate().effectiveDate()) + QStringLiteral(".");
     case QSslError::HostNameMismatch:
-        return QStringLiteral("Das Zertifikat gilt nicht für den Server \"") + shown(host) +
+        return QStringLiteral("Das Zertifikat gilt nicht für den Server \"") + Shown(host) +
                QStringLiteral("\".");
     case QSslError::CertificateRevoked:
         return QStringLiteral("Das Zertifikat wurde widerrufen.");
@@ -70,11 +72,31 @@ QString reason(const QSslError& error, const QString& host) {
     default:
         break;
     }
-    return QStringLiteral("Das Zertifikat ließ sich nicht prüfen (") + shown(error.errorString()) +
+    return QStringLiteral("Das Zertifikat ließ sich nicht prüfen (") + Shown(error.errorString()) +
            QStringLiteral(").");
 }
 
 } // namespace
+
+QString Shown(const QString& text) {
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool pair =
+            c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
+        if (IsShownAsQuestionMark(code))
+            clean += QLatin1Char('?');
+        else if (pair)
+            clean += QStringView(text).sliced(i, 2);
+        else
+            clean += c;
+        if (pair)
+            ++i;
+    }
+    return clean;
+}
 
 QString Fingerprint(const QSslCertificate& certificate) {
     return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());

@@ -8,9 +8,15 @@ class QSslCertificate;
 class QSslError;
 
 // What the user and the protocol log are told about a server's certificate and its TLS
-// connection. Texts taken from a certificate are the server's data: control characters in them
-// are shown as "?", so a certificate cannot add lines of its own to a question.
+// connection. Texts taken from a certificate are the server's data and go through Shown().
 namespace CertificateText {
+
+// A text from a certificate as it is shown: every character that would break, reorder or hide
+// the text around it rather than show itself is shown as "?": control characters (a line
+// break among them), format characters (such as a right-to-left override, which would turn
+// the rest of its line around, or a zero-width space), line and paragraph separators. A
+// character outside the Basic Multilingual Plane counts as one.
+QString Shown(const QString& text);
 
 // The SHA-256 fingerprint of the certificate (its DER form): upper-case hexadecimal pairs
 // joined by colons.

@@ -28,6 +28,20 @@ bool IsSingleLineStep(int step) {
            (step >= StepDeleteWalk && step <= StepQuit);
 }
 
+bool IsKnownStep(int step) {
+    return step == StepIdle || IsSingleLineStep(step) || IsMultiLineStep(step);
+}
+
+// The word is the decimal number, without sign or blank.
+bool IsNumber(QStringView word, int number) {
+    if (word.isEmpty() || !std::all_of(word.begin(), word.end(), [](QChar c) {
+            return c.unicode() >= u'0' && c.unicode() <= u'9';
+        }))
+        return false;
+    bool ok = false;
+    return word.toInt(&ok) == number && ok;
+}
+
 } // namespace
 
 StepMachine::StepMachine(StepHost& host, PopSession& pop, MessageList& list, ProtocolLog& log)
@@ -39,109 +53,166 @@ StepMachine::StepMachine(StepHost& host, PopSession& pop, MessageList& list, Pro
 void StepMachine::BeginCommand() {
     partialLine_.clear();
     pop_.ReplyBuffer.clear();
+    strayLine_ = false;
+    strayLineEndsInCR_ = false;
 }
 
 void StepMachine::HandleReply(const QString& chunk) {
-    replyAwaited_ = host_.ReplyAwaited();
+    const bool awaited = host_.ReplyAwaited();
     host_.StopReplyTimer();
     log_.LogReceived(chunk);
-    // A multi-line reply that has ended takes nothing more: what a server sends after a
-    // preview (such as its inactivity notice) belongs to no request.
-    if (IsMultiLineStep(pop_.Step) && !replyAwaited_)
-        return;
-
-    QString reply;
-    const bool ready = gather(chunk, reply);
-    if (pop_.ReplyBuffer.size() > MaxReplyLength) {
-        pop_.ReplyBuffer.clear();
-        host_.AbortSession(QStringLiteral("Die Antwort des Servers ist länger als ") +
-                           QString::number(MaxReplyLength / (1024 * 1024)) +
-                           QStringLiteral(" MB. Die Verbindung wird daher abgebrochen."));
+    if (!IsKnownStep(pop_.Step)) {
+        host_.AbortSession(QStringLiteral("Unbekannter Step: ") + QString::number(pop_.Step));
         return;
     }
-    if (!ready) {
+    // Nothing is asked: whatever the server says now (a farewell before it closes an idle
+    // connection, say) answers no request.
+    if (!awaited)
+        return;
+
+    QStringView data(chunk);
+    if (!skipStrayLine(data)) {
         superviseRest();
         return;
     }
-    while (runStep(reply)) {
+    for (;;) {
+        QString reply;
+        switch (gather(data, reply)) {
+        case Gathered::TooLong:
+            host_.AbortSession(QStringLiteral("Die Antwort des Servers ist länger als ") +
+                               QString::number(MaxReplyLength / (1024 * 1024)) +
+                               QStringLiteral(" MB. Die Verbindung wird daher abgebrochen."));
+            return;
+        case Gathered::Waiting:
+            superviseRest();
+            return;
+        case Gathered::Ready:
+            break;
+        }
+        Outcome outcome;
+        while ((outcome = runStep(reply)) == Outcome::Repeat) {
+        }
+        if (outcome == Outcome::Done)
+            break;
+        // The step goes on waiting, perhaps for a line later in the same data.
     }
+    noteStrayData(data);
 }
 
-// Collects chunks until the step can judge them. Returns false to wait for more.
+// The rest of a line that began before the command went out is no part of its reply. Returns
+// false when the line has not ended within the data.
+bool StepMachine::skipStrayLine(QStringView& data) {
+    if (!strayLine_ || data.isEmpty())
+        return true;
+    qsizetype end = -1;
+    if (strayLineEndsInCR_ && data.front() == QLatin1Char('\n')) {
+        end = 1;
+    } else if (const qsizetype at = data.indexOf(CRLF); at >= 0) {
+        end = at + 2;
+    }
+    if (end < 0) {
+        strayLineEndsInCR_ = data.back() == QLatin1Char('\r');
+        data = {};
+        return false;
+    }
+    strayLine_ = false;
+    strayLineEndsInCR_ = false;
+    data = data.sliced(end);
+    return true;
+}
+
+// What follows a whole reply in the same data was sent before the next command: it is no
+// answer to that command, and neither is the rest of a line it begins. After QUIT the session
+// has connected anew, and nothing of the old connection carries over to the new one.
+void StepMachine::noteStrayData(QStringView rest) {
+    if (rest.isEmpty() || rest.endsWith(CRLF) || !host_.ReplyAwaited() || pop_.Step == StepGreeting)
+        return;
+    strayLine_ = true;
+    strayLineEndsInCR_ = rest.back() == QLatin1Char('\r');
+}
+
+// Takes from data what the step needs to judge its reply. Returns Waiting to wait for more;
+// data keeps what follows the reply.
 //
-// A single-line reply is its first line: anything after its CR LF in the same data belongs to
-// no request, and taking it along would let a stray line decide the reply (a size from the
-// wrong line, say). A line that never ends is kept to its first MaxLineLength characters (and
-// its last, which may be the CR of the line end). A multi-line reply ends with its dot line;
-// what follows is left alone in the same way.
-bool StepMachine::gather(const QString& chunk, QString& reply) {
+// A single-line reply is its first line. A line that never ends is kept to its first
+// MaxLineLength characters (and its last, which may be the CR of the line end). A multi-line
+// reply is gathered in ReplyBuffer up to its dot line; the step judges its status as soon as
+// the first line is whole.
+StepMachine::Gathered StepMachine::gather(QStringView& data, QString& reply) {
     if (IsMultiLineStep(pop_.Step)) {
-        const qsizetype searchFrom = std::max<qsizetype>(0, pop_.ReplyBuffer.size() - 4);
-        pop_.ReplyBuffer += chunk;
+        const qsizetype before = pop_.ReplyBuffer.size();
+        const qsizetype searchFrom = std::max<qsizetype>(0, before - 4);
+        pop_.ReplyBuffer += data;
         const qsizetype end = pop_.ReplyBuffer.indexOf(QLatin1String("\r\n.\r\n"), searchFrom);
-        if (end >= 0)
+        if (end >= 0) {
             pop_.ReplyBuffer.truncate(end + 5);
-        if (pop_.ReplyBuffer.contains(CRLF))
-            return true;
-    } else if (IsSingleLineStep(pop_.Step)) {
-        partialLine_ += chunk;
-        const qsizetype end = partialLine_.indexOf(CRLF);
+            data = data.sliced(end + 5 - before);
+        } else {
+            data = {};
+        }
+        if (pop_.ReplyBuffer.size() > MaxReplyLength) {
+            pop_.ReplyBuffer.clear();
+            return Gathered::TooLong;
+        }
+        return pop_.ReplyBuffer.contains(CRLF) ? Gathered::Ready : Gathered::Waiting;
+    }
+    if (IsSingleLineStep(pop_.Step)) {
+        const qsizetype before = partialLine_.size();
+        partialLine_ += data;
+        const qsizetype end = partialLine_.indexOf(CRLF, std::max<qsizetype>(0, before - 1));
         if (end >= 0) {
             reply = partialLine_.left(end + 2);
+            data = data.sliced(end + 2 - before);
             partialLine_.clear();
-            return true;
+            return Gathered::Ready;
         }
+        data = {};
         if (partialLine_.size() > MaxLineLength)
             partialLine_ = partialLine_.left(MaxLineLength - 1) + partialLine_.back();
-    } else {
-        reply = chunk;
-        return true;
+        return Gathered::Waiting;
     }
-    return false;
+    reply = data.toString();
+    data = {};
+    return Gathered::Ready;
 }
 
 // The wait for the rest of an awaited reply is supervised like the wait for its beginning, so
 // a server that stalls in the middle of a reply meets the time-out.
 void StepMachine::superviseRest() {
-    if (replyAwaited_)
-        host_.ContinueReplyTimer();
+    host_.ContinueReplyTimer();
 }
 
-// Handles the reply in the current step. True sets the repeat mark: the (new) step runs at
-// once with the same reply.
-bool StepMachine::runStep(const QString& reply) {
+// Handles the reply in the current step.
+StepMachine::Outcome StepMachine::runStep(const QString& reply) {
     switch (pop_.Step) {
-    case StepIdle:
-        return false;
     case StepGreeting:
         greeting(reply);
-        return false;
+        break;
     case StepUser:
         userReply(reply);
-        return false;
+        break;
     case StepPass:
         passReply(reply);
-        return false;
+        break;
     case StepList:
-        listReply(reply);
-        return false;
+        return listReply(reply);
     case StepTop:
         headerReply();
-        return false;
+        break;
     case StepDeleteWalk:
         return deletionWalk();
     case StepDele:
         return deleReply(reply);
     case StepQuit:
         quitReply(reply);
-        return false;
+        break;
     case StepPreview:
         previewReply();
-        return false;
-    default:
-        host_.AbortSession(QStringLiteral("Unbekannter Step: ") + QString::number(pop_.Step));
-        return false;
+        break;
+    default: // no session yet
+        break;
     }
+    return Outcome::Done;
 }
 
 void StepMachine::greeting(const QString& reply) {
@@ -177,15 +248,17 @@ void StepMachine::passReply(const QString& reply) {
     send(QStringLiteral("LIST 1"));
 }
 
-void StepMachine::listReply(const QString& reply) {
-    const QStringList fields = StripLineEnd(reply).split(QLatin1Char(' '));
-    if (!IsOkReply(reply) || fields.size() < 2) {
+// A LIST is answered by the scan listing of the message asked for, or refused. A positive
+// line without that listing (a bare "+OK", a status text, another message's listing) answers
+// some other request or none: it is no refusal, and the step waits on for the listing.
+StepMachine::Outcome StepMachine::listReply(const QString& reply) {
+    if (!IsOkReply(reply)) {
         endOfList();
-        return;
+        return Outcome::Done;
     }
-    // A line while the connection rests answers no LIST: it adds no row and asks for nothing.
-    if (!replyAwaited_)
-        return;
+    const QStringList fields = TrimBlanks(StripLineEnd(reply)).split(QLatin1Char(' '));
+    if (fields.size() < 2 || !IsNumber(fields[1], pop_.MessageIndex))
+        return Outcome::NotThisReply;
     using KVSAMMLUNG2DIVFU::HexText;
     const int index = pop_.MessageIndex;
     if (index > listLimit_) {
@@ -193,7 +266,7 @@ void StepMachine::listReply(const QString& reply) {
                            QLocale(QLocale::German).toString(listLimit_) +
                            QStringLiteral(" Nachrichten. So viele hat kein echtes Postfach; das "
                                           "Einlesen wird daher abgebrochen."));
-        return;
+        return Outcome::Done;
     }
     info(QStringLiteral("Info über Nachricht ") + n() + QStringLiteral(" eingelesen"));
     // The number the server repeats is not used: the row is the message that was asked for.
@@ -207,6 +280,7 @@ void StepMachine::listReply(const QString& reply) {
     list_.SetSubItem(index, 5, QString::number(size));
     list_.SetSubItem(index, 8, HexText(size, 8));
     host_.ListGrew(list_.Count());
+    return Outcome::Done;
 }
 
 // The server refuses the first number past the last message: the list is complete, and the
@@ -291,32 +365,32 @@ void StepMachine::setHeaderField(QStringView value, int position, int subItem) {
 
 // One step of the deletion pass; the reply itself is not looked at. Unmarked rows are passed
 // over at once, in this same run.
-bool StepMachine::deletionWalk() {
+StepMachine::Outcome StepMachine::deletionWalk() {
     pop_.MessageIndex += 1;
     if (pop_.MessageIndex > list_.Count()) {
         pop_.Step = StepQuit;
         send(QStringLiteral("QUIT"));
-        return false;
+        return Outcome::Done;
     }
     if (!list_.IsChecked(pop_.MessageIndex))
-        return true;
+        return Outcome::Repeat;
     // The number comes from the row's text: a re-sorted list still deletes the right message.
     deletedNumber_ = LeadingNumber(list_.RowText(pop_.MessageIndex));
     pop_.Step = StepDele;
     send(QStringLiteral("DELE ") + QString::number(deletedNumber_));
-    return false;
+    return Outcome::Done;
 }
 
-bool StepMachine::deleReply(const QString& reply) {
+StepMachine::Outcome StepMachine::deleReply(const QString& reply) {
     if (!IsOkReply(reply)) {
         // Names the message that failed, not the row, which re-sorting may have moved.
         host_.AbortSession(QStringLiteral("Nachricht ") + QString::number(deletedNumber_) +
                            QStringLiteral(" ließ sich nicht löschen!"));
-        return false;
+        return Outcome::Done;
     }
     info(QStringLiteral("Nachricht wurde gelöscht"));
     pop_.Step = StepDeleteWalk;
-    return true;
+    return Outcome::Repeat;
 }
 
 void StepMachine::quitReply(const QString& reply) {

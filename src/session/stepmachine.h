@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 class MessageList;
 class ProtocolLog;
@@ -11,16 +12,21 @@ struct PopSession;
 // the next command: the log-on, the LIST / TOP walk over the mailbox, the deletion pass and
 // the preview.
 //
-// A single-line reply is judged once its line is complete (CR LF), and a multi-line reply's
-// status once its first line is complete, however the network splits them; every chunk is
-// logged as it arrives. Data that arrives while no reply is awaited and that no step can take
-// (after a finished preview) is logged and otherwise left alone.
+// Every chunk is logged as it arrives. A reply belongs to the step that awaits it, and that
+// step says what makes it whole: a single-line reply ends with its CR LF, a multi-line reply
+// with its final dot line, however the network splits them. Data that belongs to no awaited
+// reply is logged and otherwise left alone:
+// - data that arrives while no reply is awaited (the list is complete, a preview has been
+//   shown), such as a server's farewell before it closes an idle connection;
+// - what follows a whole reply in the same data, including the rest of a line begun there:
+//   it was on its way before the next command went out, so it cannot answer that command;
+// - a line the awaiting step cannot take as its reply: while a LIST is answered, only the
+//   scan listing of the message asked for ("+OK", its number, its size) or a refusal will do,
+//   so a stray status line neither adds a row nor ends the list.
 //
-// Whatever the server sends, the machine keeps little of it: a reply is judged by its first
-// line (or, for a multi-line reply, up to its final dot line) and what follows in the same
-// data is logged only; a status line is judged by its first MaxLineLength characters; a
-// multi-line reply longer than MaxReplyLength and a list longer than the list limit end the
-// session.
+// Whatever the server sends, the machine keeps little of it: a status line is judged by its
+// first MaxLineLength characters; a multi-line reply longer than MaxReplyLength and a list
+// longer than the list limit end the session.
 class StepMachine {
 public:
     static constexpr int MaxLineLength = 8192;
@@ -32,25 +38,35 @@ public:
 
     // Runs for every chunk of data that arrives on the socket.
     void HandleReply(const QString& chunk);
-    // A new connection or command starts: whatever was gathered of earlier replies goes.
+    // A new connection or command starts: whatever was gathered of earlier replies, or of data
+    // that answered nothing, goes.
     void BeginCommand();
     // The most rows a listing may have; a server that lists more is not believed.
     void SetListLimit(int rows) { listLimit_ = rows; }
 
 private:
-    bool gather(const QString& chunk, QString& reply);
+    enum class Gathered { Ready, Waiting, TooLong };
+    enum class Outcome {
+        Done,        // the reply has been taken
+        Repeat,      // the (new) step runs at once with the same reply
+        NotThisReply // the line answers nothing the step awaits: it goes on waiting
+    };
+
+    bool skipStrayLine(QStringView& data);
+    void noteStrayData(QStringView rest);
+    Gathered gather(QStringView& data, QString& reply);
     void superviseRest();
-    bool runStep(const QString& reply);
+    Outcome runStep(const QString& reply);
     void greeting(const QString& reply);
     void userReply(const QString& reply);
     void passReply(const QString& reply);
-    void listReply(const QString& reply);
+    Outcome listReply(const QString& reply);
     void endOfList();
     void headerReply();
     void takeHeaderLine(QStringView line, int position);
     void setHeaderField(QStringView value, int position, int subItem);
-    bool deletionWalk();
-    bool deleReply(const QString& reply);
+    Outcome deletionWalk();
+    Outcome deleReply(const QString& reply);
     void quitReply(const QString& reply);
     void previewReply();
     void send(const QString& command);
@@ -61,8 +77,9 @@ private:
     PopSession& pop_;
     MessageList& list_;
     ProtocolLog& log_;
-    QString partialLine_;       // a single-line reply whose CR LF has not arrived yet
-    int deletedNumber_ = 0;     // the message number sent with the last DELE
-    bool replyAwaited_ = false; // the chunk being handled arrived while a reply was awaited
+    QString partialLine_;            // a single-line reply whose CR LF has not arrived yet
+    int deletedNumber_ = 0;          // the message number sent with the last DELE
+    bool strayLine_ = false;         // a line that answers no request has begun and not yet ended
+    bool strayLineEndsInCR_ = false; // ... and its last character so far is a CR
     int listLimit_ = DefaultListLimit;
 };

@@ -8,9 +8,12 @@
 #include "util/twips.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -33,6 +36,23 @@ QWidget* NextTabStop(QWidget* widget) {
     return next;
 }
 
+// The window lies in the middle of the screen: its gaps to opposite edges differ by at most
+// the pixel an odd difference leaves over.
+bool Centred(const QRect& window, const QRect& screen) {
+    const int left = window.left() - screen.left();
+    const int right = screen.right() - window.right();
+    const int top = window.top() - screen.top();
+    const int bottom = screen.bottom() - window.bottom();
+    return qAbs(left - right) <= 1 && qAbs(top - bottom) <= 1;
+}
+
+QString Describe(const QWidget& window, const QRect& screen) {
+    QString text;
+    QDebug(&text) << "frame" << window.frameGeometry() << "client" << window.geometry() << "screen"
+                  << screen;
+    return text;
+}
+
 } // namespace
 
 class TestInfoForm : public QObject {
@@ -50,6 +70,9 @@ private slots:
     void mailLink();
     void placement_data();
     void placement();
+    void centredByItsOwnFrame_data();
+    void centredByItsOwnFrame();
+    void placedByTheOwnersFrame();
     void clicks_data();
     void clicks();
     void okCloses();
@@ -195,25 +218,78 @@ void TestInfoForm::mailLink() {
 
 void TestInfoForm::placement_data() {
     QTest::addColumn<QRect>("screen");
-    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QPoint>("position"); // of the frame's top left
 
-    QTest::newRow("640x480") << QRect(0, 0, 640, 480) << QPoint(0, 0);
-    QTest::newRow("800x480") << QRect(0, 0, 800, 480) << QPoint(0, 0);
-    QTest::newRow("640x600") << QRect(0, 0, 640, 600) << QPoint(0, 0);
-    QTest::newRow("800x600") << QRect(0, 0, 800, 600) << QPoint(86, 107);
-    QTest::newRow("641x481") << QRect(0, 0, 641, 481) << QPoint(7, 48);
-    QTest::newRow("second screen, small") << QRect(1920, 0, 640, 480) << QPoint(1920, 0);
-    QTest::newRow("second screen") << QRect(1920, 100, 1024, 768) << QPoint(1920 + 198, 100 + 191);
+    const QMargins none;
+    // Borders of 4 pixels and a title bar of 20.
+    const QMargins framed(4, 24, 4, 4);
+    QTest::newRow("640x480") << QRect(0, 0, 640, 480) << none << QPoint(0, 0);
+    QTest::newRow("800x480") << QRect(0, 0, 800, 480) << none << QPoint(0, 0);
+    QTest::newRow("640x600") << QRect(0, 0, 640, 600) << none << QPoint(0, 0);
+    QTest::newRow("800x600") << QRect(0, 0, 800, 600) << none << QPoint(86, 107);
+    QTest::newRow("641x481") << QRect(0, 0, 641, 481) << none << QPoint(7, 48);
+    QTest::newRow("second screen, small") << QRect(1920, 0, 640, 480) << none << QPoint(1920, 0);
+    QTest::newRow("second screen")
+        << QRect(1920, 100, 1024, 768) << none << QPoint(1920 + 198, 100 + 191);
+    // The frame counts: 635 × 413 pixels are centred, half a title bar higher than the client
+    // area alone would be.
+    QTest::newRow("800x600, framed") << QRect(0, 0, 800, 600) << framed << QPoint(82, 93);
+    QTest::newRow("second screen, framed")
+        << QRect(1920, 100, 1024, 768) << framed << QPoint(1920 + 194, 100 + 177);
+    QTest::newRow("640x480, framed: the frame at the corner")
+        << QRect(0, 0, 640, 480) << framed << QPoint(0, 0);
+    QTest::newRow("uneven frame") << QRect(0, 0, 800, 600) << QMargins(1, 30, 7, 2)
+                                  << QPoint(82, 91);
 }
 
 void TestInfoForm::placement() {
     QFETCH(QRect, screen);
+    QFETCH(QMargins, frame);
     QFETCH(QPoint, position);
+    QCOMPARE(InfoForm::PlacementOn(screen, QSize(627, 385), frame), position);
+    // A box not shown yet counts with the frame it is told to expect.
     FakeShellOpener opener;
     InfoForm form(opener);
-    form.Load(screen);
+    form.Load(screen, frame);
     QCOMPARE(form.pos(), position);
-    QCOMPARE(InfoForm::PlacementOn(screen, QSize(627, 385)), position);
+}
+
+void TestInfoForm::centredByItsOwnFrame_data() {
+    QTest::addColumn<QMargins>("expected");
+    QTest::newRow("no frame expected") << QMargins();
+    QTest::newRow("a larger frame expected") << QMargins(4, 24, 4, 4);
+}
+
+// Whatever frame was expected, once the box has its own it sits in the middle of the screen,
+// frame and all: as far from the top as from the bottom, and from the left as from the right.
+void TestInfoForm::centredByItsOwnFrame() {
+    QFETCH(QMargins, expected);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(screen.width() > 640 && screen.height() > 480);
+    FakeShellOpener opener;
+    InfoForm form(opener);
+    form.Load(screen, expected);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QMargins frame = InfoForm::FrameOf(&form);
+    if (frame.isNull() || frame == expected)
+        QSKIP("the platform gives the window no frame of another size");
+
+    QTRY_VERIFY2(Centred(form.frameGeometry(), screen), qPrintable(Describe(form, screen)));
+    QCOMPARE(form.frameGeometry().size(), form.size().grownBy(frame));
+}
+
+// The info button places the box by the main window's frame before its own is known.
+void TestInfoForm::placedByTheOwnersFrame() {
+    FakeShellOpener opener;
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    InfoForm* form = Help::ShowInfoForm(&owner, opener);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const QRect screen = owner.screen()->geometry();
+    QVERIFY2(Centred(form->frameGeometry(), screen), qPrintable(Describe(*form, screen)));
 }
 
 void TestInfoForm::clicks_data() {

@@ -1,11 +1,13 @@
 // The session's side of a TLS log-on, on a fake socket: the certificate question and its two
 // answers, kept fingerprints, the info line after the handshake and the message of a failed
-// handshake.
+// handshake, and how text from a certificate is shown.
 
+#include "session/certificatetext.h"
 #include "settings/certificatetrust.h"
 #include "support/sessionrig.h"
 #include "support/settingssandbox.h"
 
+#include <QSslCertificate>
 #include <QTest>
 
 namespace {
@@ -20,6 +22,23 @@ Pop3Socket::CertificateProblem Problem(const QString& fingerprint = FingerprintA
                            "Zertifizierungsstelle bestätigt."),
             fingerprint, QStringLiteral("mail.example.org")};
 }
+
+// A self-signed certificate whose common name is "mail", a RIGHT-TO-LEFT OVERRIDE (U+202E) and
+// "gro.elpmaxe", which a display following the override shows as "mailexample.org"; its
+// organisation is "Beispiel".
+const QByteArray ReversingCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBtzCCAV2gAwIBAgIUMy4fqpNZ4vzfN0hpdeem2QwHf6UwCgYIKoZIzj0EAwIw
+MDEbMBkGA1UEAwwSbWFpbOKArmdyby5lbHBtYXhlMREwDwYDVQQKDAhCZWlzcGll
+bDAgFw0yNjEyMTMxMDQ1MDFaGA8yMTI2MTExOTEwNDUwMVowMDEbMBkGA1UEAwwS
+bWFpbOKArmdyby5lbHBtYXhlMREwDwYDVQQKDAhCZWlzcGllbDBZMBMGByqGSM49
+AgEGCCqGSM49AwEHA0IABLn3+ITUKVHJA1JNom5jkrXmJA/xGa0ecQL3LsgGRp0c
+uvv1bPH7Do6iDNOpGbRoaMlJpP2FIMDqxYI0mYoNahijUzBRMB0GA1UdDgQWBBRy
+YVVMX5qt2awyygKaVj2f0mwngzAfBgNVHSMEGDAWgBRyYVVMX5qt2awyygKaVj2f
+0mwngzAPBgNVHRMBAf8EBTADAQH/MAoGCCqGSM49BAMCA0gAMEUCIFs14bn9ybOW
+UvlHU/bpmtt9Qey6MXkIwrP1rkUXhrWBAiEA7FZvfkT4nGsc3kxq+FFx7mmuh5Ix
+gJ/CJFW6zIYytcA=
+-----END CERTIFICATE-----
+)";
 
 // A session to mailhost:995 whose connection attempt is under way.
 struct TlsRig : SessionRig {
@@ -46,6 +65,9 @@ private slots:
     void handshakeGivesOneInfoLine();
     void failedHandshakeEndsWithItsMessage();
     void trustKeysStayInTheirOwnPlace();
+    void certificateTextShownAsText_data();
+    void certificateTextShownAsText();
+    void reversingSubjectStaysInItsLine();
 };
 
 void TestCertificateGate::questionNamesReasonAndFingerprint() {
@@ -180,6 +202,64 @@ void TestCertificateGate::trustKeysStayInTheirOwnPlace() {
     store.beginGroup(QStringLiteral("Boxfeger"));
     QCOMPARE(store.childGroups(), QStringList());
     QCOMPARE(store.childKeys(), QStringList{key});
+}
+
+void TestCertificateGate::certificateTextShownAsText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain name") << "mail.example.org"
+                                << "mail.example.org";
+    QTest::newRow("letters beyond ASCII and outside the BMP stay")
+        << QStringLiteral("Müller-Straße 😀 例え") << QStringLiteral("Müller-Straße 😀 例え");
+    // Format characters (Cf).
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("mail\u202Egro.elpmaxe") << QStringLiteral("mail?gro.elpmaxe");
+    QTest::newRow("embeddings, pop and isolates")
+        << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u2066e\u2067f\u2068g\u2069h")
+        << QStringLiteral("a?b?c?d?e?f?g?h");
+    QTest::newRow("direction marks")
+        << QStringLiteral("x\u200Ey\u200Fz\u061C") << QStringLiteral("x?y?z?");
+    QTest::newRow("zero-width characters and BOM")
+        << QStringLiteral("p\u200Ba\u200Cy\u200Dp\u2060a\uFEFFl") << QStringLiteral("p?a?y?p?a?l");
+    QTest::newRow("soft hyphen") << QStringLiteral("pay\u00ADpal") << QStringLiteral("pay?pal");
+    QTest::newRow("tag character outside the BMP, one mark for the pair")
+        << QStringLiteral("a\U000E0041b") << QStringLiteral("a?b");
+    // Control characters (Cc) and separators.
+    QTest::newRow("line breaks and tab") << "eins\rzwei\ndrei\tvier"
+                                         << "eins?zwei?drei?vier";
+    const char16_t controls[] = {u'a', 0, u'b', 0x7F, u'c', 0x85, u'd', 0x9B, u'e'};
+    QTest::newRow("NUL, DEL and C1 controls")
+        << QStringView(controls, std::size(controls)).toString() << QStringLiteral("a?b?c?d?e");
+    QTest::newRow("line and paragraph separators")
+        << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a?b?c");
+}
+
+void TestCertificateGate::certificateTextShownAsText() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(CertificateText::Shown(text), shown);
+}
+
+// The name read from the certificate reaches the question with its override shown as "?": the
+// line reads as it is written, and the question's own line breaks stay.
+void TestCertificateGate::reversingSubjectStaysInItsLine() {
+    const QSslCertificate certificate(ReversingCertificate, QSsl::Pem);
+    QVERIFY(!certificate.isNull());
+    QCOMPARE(certificate.subjectInfo(QSslCertificate::CommonName).value(0),
+             QStringLiteral("mail\u202Egro.elpmaxe"));
+    QCOMPARE(CertificateText::Subject(certificate), QStringLiteral("mail?gro.elpmaxe"));
+    QCOMPARE(CertificateText::Issuer(certificate), QStringLiteral("mail?gro.elpmaxe"));
+
+    TlsRig rig;
+    rig.socket.presentCertificate(
+        {QStringLiteral("Der Aussteller des Zertifikats ist keine bekannte "
+                        "Zertifizierungsstelle."),
+         CertificateText::Fingerprint(certificate), CertificateText::Subject(certificate)});
+    QCOMPARE(rig.prompts.shown.size(), 2);
+    const QStringList lines = rig.prompts.shown.first().text.split(QLatin1Char('\r'));
+    QVERIFY(lines.contains(QStringLiteral("Ausgestellt für: mail?gro.elpmaxe")));
+    QVERIFY(!rig.prompts.shown.first().text.contains(QChar(0x202E)));
 }
 
 QTEST_GUILESS_MAIN(TestCertificateGate)

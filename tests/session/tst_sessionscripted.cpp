@@ -166,6 +166,13 @@ const QList<Pop3Script::Message> threeMessages{
     {5, "FROM: Nur ein Name\r\n"},
 };
 
+// The rows that threeMessages give.
+const QStringList threeMessageRows{"1|anna@example.org|bert@example.org|Grüße aus Köln|Mon, 7 Dec "
+                                   "2026 10:00:00 +0100|1234||00000001|000004D2|",
+                                   "2|carl@example.org|a@example.org,|Zweite||70000||00000002|"
+                                   "00011170|",
+                                   "3|Nur ein Name||||5||00000003|00000005|"};
+
 // Message 2 is the largest, message 1 the smallest.
 const QList<Pop3Script::Message> numberedBySize{
     {100, "Subject: Eins\r\n"}, {300, "Subject: Zwei\r\n"}, {200, "Subject: Drei\r\n"}};
@@ -181,6 +188,8 @@ private slots:
     void connectFailsAtOnce();
     void splitRepliesGiveTheSameList_data();
     void splitRepliesGiveTheSameList();
+    void strayLineAfterEveryReply_data();
+    void strayLineAfterEveryReply();
     void headerInChunksIsParsedOnce_data();
     void headerInChunksIsParsedOnce();
     void stallMidReplyTimesOut_data();
@@ -301,16 +310,57 @@ void TestSessionScripted::splitRepliesGiveTheSameList() {
 
     QVERIFY(rig.readList());
 
-    QCOMPARE(rig.rows(), QStringList({"1|anna@example.org|bert@example.org|Grüße aus Köln|Mon, 7 "
-                                      "Dec 2026 10:00:00 +0100|1234||00000001|000004D2|",
-                                      "2|carl@example.org|a@example.org,|Zweite||70000||00000002|"
-                                      "00011170|",
-                                      "3|Nur ein Name||||5||00000003|00000005|"}));
+    QCOMPARE(rig.rows(), threeMessageRows);
     QCOMPARE(server.received(), commands);
     QCOMPARE(rig.loggedChunks(), chunks);
     QCOMPARE(rig.session.Record().Step, 1003);
     QCOMPARE(rig.window.status, QStringLiteral(" Konto komplett eingelesen"));
     QCOMPARE(rig.window.buttonEnabled.value(1), true);
+    QVERIFY(!rig.session.ReplyAwaited());
+    QVERIFY(rig.session.ConnectionOpen());
+    QCOMPARE(server.errors(), QStringList());
+}
+
+void TestSessionScripted::strayLineAfterEveryReply_data() {
+    QTest::addColumn<QByteArray>("withReply"); // sent in the same data as each reply
+    QTest::addColumn<QByteArray>("alone");     // sent once the session has taken the reply
+    QTest::newRow("in the same data") << QByteArray("+OK\r\n") << QByteArray();
+    QTest::newRow("on its own") << QByteArray() << QByteArray("+OK\r\n");
+    QTest::newRow("begun with the reply, ended on its own")
+        << QByteArray("+O") << QByteArray("K\r\n");
+}
+
+// A server that sends a stray "+OK" line after each of its replies: the list is read whole,
+// and no stray line ends it early or adds a row of its own.
+void TestSessionScripted::strayLineAfterEveryReply() {
+    QFETCH(QByteArray, withReply);
+    QFETCH(QByteArray, alone);
+    Pop3Script script;
+    script.accept();
+    QStringList commands;
+    for (const auto& [command, reply] : listConversation(threeMessages)) {
+        if (!command.isEmpty()) {
+            script.expect(command);
+            commands << QString::fromLatin1(command);
+        }
+        script.send(reply + withReply);
+        if (!alone.isEmpty())
+            script.delivered().send(alone);
+    }
+    ScriptedPop3Server server;
+    server.play(script.delivered().stall());
+    TcpSessionRig rig(server);
+
+    rig.session.ConnectSession();
+    WAIT_VERIFY(server.isFinished());
+
+    QCOMPARE(rig.rows(), threeMessageRows);
+    QCOMPARE(server.received(), commands);
+    QVERIFY(rig.prompts.shown.isEmpty());
+    QCOMPARE(rig.infoCount(endOfListInfo), 1);
+    QCOMPARE(rig.window.status, QStringLiteral(" Konto komplett eingelesen"));
+    QCOMPARE(rig.window.buttonEnabled.value(1), true);
+    QVERIFY(rig.session.Record().ListComplete);
     QVERIFY(!rig.session.ReplyAwaited());
     QVERIFY(rig.session.ConnectionOpen());
     QCOMPARE(server.errors(), QStringList());
@@ -464,36 +514,42 @@ void TestSessionScripted::serverClosesWhileAReplyIsAwaited() {
 
 void TestSessionScripted::serverClosesWhileResting_data() {
     QTest::addColumn<QByteArray>("farewell");
-    QTest::addColumn<int>("endOfListLines");
-    QTest::newRow("silently") << QByteArray() << 1;
+    QTest::addColumn<QList<int>>("cuts");
+    const QByteArray inactivity = "-ERR Disconnected for inactivity.\r\n";
+    QTest::newRow("silently") << QByteArray() << QList<int>{};
     // As an idle limit ends a connection: a last line, then the close.
-    QTest::newRow("after a farewell line")
-        << QByteArray("-ERR Disconnected for inactivity.\r\n") << 2;
+    QTest::newRow("after a farewell line") << inactivity << QList<int>{};
+    QTest::newRow("after a farewell in two pieces") << inactivity << QList<int>{5};
 }
 
+// The farewell answers no request: it is logged as received, and the close that follows is
+// the end of the session, not the end of the list.
 void TestSessionScripted::serverClosesWhileResting() {
     QFETCH(QByteArray, farewell);
-    QFETCH(int, endOfListLines);
+    QFETCH(QList<int>, cuts);
     ScriptedPop3Server server;
     server.greeting().logOn("anna", "geheim").listWalk(numberedBySize);
     TcpSessionRig rig(server);
     QVERIFY(rig.readList());
     const QString logBefore = rig.log.text();
 
-    server.send(farewell).drop();
-    WAIT_VERIFY(rig.log.text().endsWith(
-        QStringLiteral("     [ Der Server hat die Verbindung beendet ]\r\n\r\n")));
-    if (!farewell.isEmpty())
-        QVERIFY(rig.log.text().startsWith(logBefore + received + QString::fromLatin1(farewell)));
-    QCOMPARE(rig.infoCount(endOfListInfo), endOfListLines);
+    server.reply(farewell, cuts).drop();
+    WAIT_VERIFY(!rig.session.ConnectionOpen());
 
+    QString farewellLog;
+    if (!farewell.isEmpty()) {
+        for (const QString& piece : pieces(farewell, cuts))
+            farewellLog += received + piece;
+    }
+    QCOMPARE(rig.log.text(),
+             logBefore + farewellLog +
+                 QStringLiteral("     [ Der Server hat die Verbindung beendet ]\r\n\r\n"));
+    QCOMPARE(rig.infoCount(endOfListInfo), 1);
     QVERIFY(rig.prompts.shown.isEmpty());
     QCOMPARE(rig.window.status, QStringLiteral(" Verbindung vom Server beendet"));
     QCOMPARE(rig.window.buttonEnabled.value(0), true);
     QCOMPARE(rig.window.buttonEnabled.value(1), false);
-    QVERIFY(!rig.session.ConnectionOpen());
     QCOMPARE(rig.list.Count(), 3);
-    QCOMPARE(rig.infoCount(QStringLiteral("Der Server hat die Verbindung beendet")), 1);
     QCOMPARE(server.errors(), QStringList());
 }
 
@@ -724,21 +780,22 @@ void TestSessionScripted::largePreviewAsTheNetworkSplitsIt() {
 
 void TestSessionScripted::unsolicitedDataWhileResting_data() {
     QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<int>("endOfListLines");
-    QTest::newRow("a farewell line") << QByteArray("-ERR Disconnected for inactivity.\r\n") << 2;
-    QTest::newRow("0x00, 0xFF and a lone CR") << QByteArray("\x00\xff\r", 3) << 1;
-    QTest::newRow("a line of such bytes") << QByteArray("\x00\xff\rx\xe4\r\n", 7) << 2;
+    QTest::newRow("a farewell line") << QByteArray("-ERR Disconnected for inactivity.\r\n");
+    QTest::newRow("a listing line") << QByteArray("+OK 4 100\r\n");
+    QTest::newRow("0x00, 0xFF and a lone CR") << QByteArray("\x00\xff\r", 3);
+    QTest::newRow("a line of such bytes") << QByteArray("\x00\xff\rx\xe4\r\n", 7);
 }
 
+// Data while nothing is asked is logged as received and changes nothing else.
 void TestSessionScripted::unsolicitedDataWhileResting() {
     QFETCH(QByteArray, data);
-    QFETCH(int, endOfListLines);
     ScriptedPop3Server server;
     server.greeting().logOn("anna", "geheim").listWalk(numberedBySize);
     TcpSessionRig rig(server);
     QVERIFY(rig.readList());
     const QStringList listing = server.received();
     const QString logBefore = rig.log.text();
+    const QStringList rowsBefore = rig.rows();
 
     server.send(data);
     WAIT_VERIFY(rig.log.text().size() > logBefore.size());
@@ -746,10 +803,8 @@ void TestSessionScripted::unsolicitedDataWhileResting() {
     QString expected = logBefore + received;
     for (const char c : data)
         expected += QChar(static_cast<unsigned char>(c));
-    if (endOfListLines == 2)
-        expected += QStringLiteral("     [ ") + endOfListInfo + QStringLiteral(" ]\r\n\r\n");
     QCOMPARE(rig.log.text(), expected);
-    QCOMPARE(rig.infoCount(endOfListInfo), endOfListLines);
+    QCOMPARE(rig.rows(), rowsBefore);
     QCOMPARE(rig.window.status, QStringLiteral(" Konto komplett eingelesen"));
     QCOMPARE(rig.window.listFrameCaption,
              QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));

@@ -96,11 +96,15 @@ private slots:
     void headerFields_data();
     void headerFields();
     void emptyMailbox();
-    void listReplyWithoutNumbersEndsTheList();
+    void listStepTakesOnlyItsAnswer_data();
+    void listStepTakesOnlyItsAnswer();
+    void strayLineBegunAfterAReply_data();
+    void strayLineBegunAfterAReply();
+    void newConnectionAfterQuitStartsAfresh();
     void refusedLogOnSteps_data();
     void refusedLogOnSteps();
     void refusedTop();
-    void unsolicitedDataWhileResting();
+    void farewellWhileRestingIsTheServerClosing();
     void stallMidReplyTimesOut();
     void serverClosesWhileWaiting();
     void serverClosesWhileResting();
@@ -284,14 +288,83 @@ void TestStepMachine::emptyMailbox() {
     QVERIFY(rig.prompts.shown.isEmpty());
 }
 
-void TestStepMachine::listReplyWithoutNumbersEndsTheList() {
-    SessionRig rig;
-    rig.session.ConnectSession();
-    for (const char* reply : {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK\r\n"})
-        rig.socket.inject(QString::fromLatin1(reply));
-    QCOMPARE(rig.list.Count(), 0);
-    QCOMPARE(rig.session.Record().ListComplete, true);
-    QCOMPARE(rig.socket.sent.size(), 3);
+void TestStepMachine::listStepTakesOnlyItsAnswer_data() {
+    QTest::addColumn<QString>("chunk"); // while LIST 1 is answered
+    QTest::addColumn<QStringList>("calls");
+
+    const QStringList row{"send TOP 1 0\r\n", "list grew to 1"};
+    const QStringList end{"status Konto komplett eingelesen", "list ended"};
+    QTest::newRow("scan listing") << "+OK 1 100\r\n" << row;
+    QTest::newRow("scan listing with blanks around") << " +OK 1 100 \r\n" << row;
+    QTest::newRow("refusal") << "-ERR There's no message 1.\r\n" << end;
+    QTest::newRow("refusal without text") << "-ERR\r\n" << end;
+    // Positive lines that list no message 1 are no refusal: the listing is still awaited.
+    QTest::newRow("bare +OK") << "+OK\r\n" << QStringList();
+    QTest::newRow("status text") << "+OK Logged in.\r\n" << QStringList();
+    QTest::newRow("another message's listing") << "+OK 2 100\r\n" << QStringList();
+    QTest::newRow("number with a sign") << "+OK +1 100\r\n" << QStringList();
+    QTest::newRow("number and letters") << "+OK 1x 100\r\n" << QStringList();
+    // Lines in one piece are taken one by one until the step has its answer.
+    QTest::newRow("stray line, then the listing") << "+OK\r\n+OK 1 100\r\n" << row;
+    QTest::newRow("stray lines, then the refusal") << "+OK\r\n+OK 7 7\r\n-ERR no\r\n" << end;
+    // What follows the answer in the same data was sent before the TOP: it answers nothing.
+    QTest::newRow("listing, then a refusal") << "+OK 1 100\r\n-ERR no\r\n" << row;
+}
+
+// A LIST is answered by the listing of the message asked for or by a refusal; other lines
+// neither add a row nor end the list.
+void TestStepMachine::listStepTakesOnlyItsAnswer() {
+    QFETCH(QString, chunk);
+    QFETCH(QStringList, calls);
+
+    MachineRig rig;
+    rig.pop.Step = 1003;
+    rig.pop.MessageIndex = 1;
+    rig.host.awaited = true;
+    rig.machine.HandleReply(chunk);
+
+    QCOMPARE(rig.host.calls, calls);
+    const bool rowAdded = calls.contains(QStringLiteral("list grew to 1"));
+    QCOMPARE(rig.list.Count(), rowAdded ? 1 : 0);
+    if (rowAdded)
+        QCOMPARE(rig.list.SubItem(1, 5), QStringLiteral("100"));
+    // Still waiting, or waiting for the header, unless the list has ended.
+    QCOMPARE(rig.host.awaited, !calls.contains(QStringLiteral("list ended")));
+    QCOMPARE(rig.log.text().count(QStringLiteral("<-- RECEIVED: ")), 1);
+}
+
+void TestStepMachine::strayLineBegunAfterAReply_data() {
+    QTest::addColumn<QStringList>("pieces"); // after LIST 1 was sent
+
+    const QString top = QStringLiteral("+OK\r\nSubject: echt\r\n\r\n.\r\n");
+    QTest::newRow("rest of the line alone") << QStringList{"+OK 1 100\r\n+O", "K\r\n", top};
+    QTest::newRow("rest of the line before the reply")
+        << QStringList{"+OK 1 100\r\n-E", "RR x\r\n" + top};
+    QTest::newRow("line break split") << QStringList{"+OK 1 100\r\n-ERR\r", "\n", top};
+    QTest::newRow("line break split, reply follows")
+        << QStringList{"+OK 1 100\r\n-ERR\r", "\n" + top};
+    QTest::newRow("rest in three pieces")
+        << QStringList{"+OK 1 100\r\n-", "ERR", " x\r", "\n" + top};
+    QTest::newRow("a lone CR inside the stray line")
+        << QStringList{"+OK 1 100\r\n-ERR\r", "x\r\n", top};
+}
+
+// A line begun in the same data as a whole reply was sent before the next command; the rest
+// of it, however it arrives, is no part of the next reply.
+void TestStepMachine::strayLineBegunAfterAReply() {
+    QFETCH(QStringList, pieces);
+
+    MachineRig rig;
+    rig.pop.Step = 1003;
+    rig.pop.MessageIndex = 1;
+    rig.host.awaited = true;
+    for (const QString& piece : pieces)
+        rig.machine.HandleReply(piece);
+
+    QCOMPARE(rig.host.calls,
+             QStringList({"send TOP 1 0\r\n", "list grew to 1", "send LIST 2\r\n"}));
+    QCOMPARE(rig.list.SubItem(1, 3), QStringLiteral("echt"));
+    QVERIFY(rig.host.awaited);
 }
 
 void TestStepMachine::refusedLogOnSteps_data() {
@@ -338,23 +411,58 @@ void TestStepMachine::refusedTop() {
     QCOMPARE(rig.list.Count(), 1); // rows already read stay
 }
 
-void TestStepMachine::unsolicitedDataWhileResting() {
+// A line begun after the reply to QUIT belongs to the old connection: the greeting of the new
+// one is taken whole.
+void TestStepMachine::newConnectionAfterQuitStartsAfresh() {
+    SessionRig rig;
+    {
+        FakeMailbox box = sampleMailbox();
+        Converse(rig, box);
+    }
+    rig.list.SetChecked(2, true);
+    rig.session.DeleteMarked();
+    rig.socket.inject(QStringLiteral("+OK\r\n"));
+    rig.socket.inject(QStringLiteral("+OK Marked to be deleted.\r\n"));
+    QCOMPARE(rig.lastSent(), QStringLiteral("QUIT\r\n"));
+    rig.socket.inject(QStringLiteral("+OK Logging out.\r\n+O"));
+    QCOMPARE(rig.session.Record().Step, 1000);
+
+    rig.socket.inject(QStringLiteral("+OK ready\r\n"));
+    QCOMPARE(rig.lastSent(), QStringLiteral("USER anna\r\n"));
+    QVERIFY(rig.prompts.shown.isEmpty());
+}
+
+// A server's farewell while the list rests answers no request; the close that follows ends
+// the session as any close of a resting connection does.
+void TestStepMachine::farewellWhileRestingIsTheServerClosing() {
     SessionRig rig;
     {
         FakeMailbox box = sampleMailbox();
         Converse(rig, box);
     }
     const qsizetype sent = rig.socket.sent.size();
-    rig.window.status.clear();
-    rig.window.listFrameCaption.clear();
-    rig.socket.inject(QStringLiteral("-ERR Disconnected for inactivity.\r\n"));
+    const QString logBefore = rig.log.text();
+    const QString statusBefore = rig.window.status;
+    const QString captionBefore = rig.window.listFrameCaption;
+    const QMap<int, bool> buttonsBefore = rig.window.buttonEnabled;
+    const QString farewell = QStringLiteral("-ERR Disconnected for inactivity.\r\n");
+    rig.socket.inject(farewell);
 
-    QCOMPARE(rig.socket.sent.size(), sent);
-    QCOMPARE(rig.log.text().count(QStringLiteral("Ende der Nachrichtenliste erreicht")), 2);
-    QCOMPARE(rig.window.status, QStringLiteral(" Konto komplett eingelesen"));
-    QCOMPARE(rig.window.listFrameCaption,
-             QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
+    QCOMPARE(rig.log.text(), logBefore + QStringLiteral("<-- RECEIVED: ") + farewell);
+    QCOMPARE(rig.window.status, statusBefore);
+    QCOMPARE(rig.window.listFrameCaption, captionBefore);
+    QCOMPARE(rig.window.buttonEnabled, buttonsBefore);
     QVERIFY(!rig.window.tickRunning);
+    QCOMPARE(rig.socket.sent.size(), sent);
+
+    rig.socket.dropConnection();
+    QCOMPARE(rig.log.text(), logBefore + QStringLiteral("<-- RECEIVED: ") + farewell +
+                                 QStringLiteral("     [ Der Server hat die Verbindung beendet "
+                                                "]\r\n\r\n"));
+    QCOMPARE(rig.window.status, QStringLiteral(" Verbindung vom Server beendet"));
+    QCOMPARE(rig.window.buttonEnabled[0], true);
+    QCOMPARE(rig.window.buttonEnabled[1], false);
+    QCOMPARE(rig.list.Count(), 3);
     QVERIFY(rig.prompts.shown.isEmpty());
 }
 
@@ -444,12 +552,11 @@ void TestStepMachine::replyJudgedByItsStep_data() {
     QTest::newRow("after a preview") << 3000 << false << inactivity << QStringList() << QString();
     QTest::newRow("header nobody asked for")
         << 1004 << false << preview << QStringList() << QString();
-    // The list rests in the step of its last LIST: the line ends the list once more.
+    // The list rests in the step of its last LIST, which has been answered.
     QTest::newRow("resting after the list")
-        << 1003 << false << inactivity
-        << QStringList{"status Konto komplett eingelesen", "list ended"}
-        << QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN "
-                          "Fehler!)");
+        << 1003 << false << inactivity << QStringList() << QString();
+    QTest::newRow("a listing while resting")
+        << 1003 << false << QStringLiteral("+OK 5 100\r\n") << QStringList() << QString();
 }
 
 void TestStepMachine::replyJudgedByItsStep() {
