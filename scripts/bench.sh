@@ -35,8 +35,9 @@ if [ "${1:-}" = dispatchers ]; then
             QT_NO_GLIB=$no_glib listing "$messages" 3 raw,core,window |
                 awk -v d="$dispatcher" '$1 == "core" || $1 == "window" { print d, $1, $4, $5 }'
         done
-    done | awk '{ key = $1 " " $2; n[key]++; r[key] = r[key] " " $4 }
-        END { for (k in n) print k ":", "per-round ratios to raw:" r[k] }' | sort
+    done | sort -k1,2 -k4n | awk '{ key = $1 " " $2; v[key, n[key]++] = $4; r[key] = r[key] " " $4 }
+        END { for (k in n) { m = n[k] % 2 ? v[k, (n[k] - 1) / 2] : (v[k, n[k] / 2 - 1] + v[k, n[k] / 2]) / 2
+                             printf "%s: median %.3f of the ratios to raw:%s\n", k, m, r[k] } }' | sort
     exit
 fi
 export QT_QPA_PLATFORM=offscreen
