@@ -63,8 +63,8 @@ void paintCosts() {
         MessageList list;
         for (int n = 1; n <= 30; ++n) {
             list.AddRow(n, QString::number(n));
-            list.SetSubItem(n, 3, QString(length, QLatin1Char('B')));
-            list.SetSubItem(n, 1, QStringLiteral("anna@example.org"));
+            list.SetSubItem(n, MessageRow::Subject, QString(length, QLatin1Char('B')));
+            list.SetSubItem(n, MessageRow::Sender, QStringLiteral("anna@example.org"));
         }
         list.ShowPendingRows();
         MessageListView view;

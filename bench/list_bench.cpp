@@ -65,13 +65,13 @@ void run(int rows, bool withView, const std::vector<Cells>& cells) {
         for (const Cells& c : cells) {
             MessageRow row;
             row.Text = c.number;
-            row.SubItems[7] = c.numberKey;
-            row.SubItems[5] = c.size;
-            row.SubItems[8] = c.sizeKey;
-            row.SubItems[3] = c.subject;
-            row.SubItems[1] = c.from;
-            row.SubItems[2] = c.to;
-            row.SubItems[4] = c.date;
+            row.SubItems[MessageRow::NumberSortKey] = c.numberKey;
+            row.SubItems[MessageRow::Size] = c.size;
+            row.SubItems[MessageRow::SizeSortKey] = c.sizeKey;
+            row.SubItems[MessageRow::Subject] = c.subject;
+            row.SubItems[MessageRow::Sender] = c.from;
+            row.SubItems[MessageRow::Recipient] = c.to;
+            row.SubItems[MessageRow::Date] = c.date;
             plain.push_back(std::move(row));
         }
     });
@@ -121,13 +121,13 @@ void run(int rows, bool withView, const std::vector<Cells>& cells) {
                for (int n = 1; n <= rows; ++n) {
                    const Cells& c = cells[size_t(n - 1)];
                    list.AddRow(n, c.number);
-                   list.SetSubItem(n, 7, c.numberKey);
-                   list.SetSubItem(n, 5, c.size);
-                   list.SetSubItem(n, 8, c.sizeKey);
-                   list.SetSubItem(n, 3, c.subject);
-                   list.SetSubItem(n, 1, c.from);
-                   list.SetSubItem(n, 2, c.to);
-                   list.SetSubItem(n, 4, c.date);
+                   list.SetSubItem(n, MessageRow::NumberSortKey, c.numberKey);
+                   list.SetSubItem(n, MessageRow::Size, c.size);
+                   list.SetSubItem(n, MessageRow::SizeSortKey, c.sizeKey);
+                   list.SetSubItem(n, MessageRow::Subject, c.subject);
+                   list.SetSubItem(n, MessageRow::Sender, c.from);
+                   list.SetSubItem(n, MessageRow::Recipient, c.to);
+                   list.SetSubItem(n, MessageRow::Date, c.date);
                    // Every row arrives with its own server replies: one event-loop pass
                    // per row.
                    if (withView)
@@ -148,13 +148,13 @@ void run(int rows, bool withView, const std::vector<Cells>& cells) {
             // Each cell its own copy, as every server reply brings its own text.
             const auto own = [](const QString& s) { return QString(s.constData(), s.size()); };
             measured.AddRow(n, own(c.number));
-            measured.SetSubItem(n, 7, own(c.numberKey));
-            measured.SetSubItem(n, 5, own(c.size));
-            measured.SetSubItem(n, 8, own(c.sizeKey));
-            measured.SetSubItem(n, 3, own(c.subject));
-            measured.SetSubItem(n, 1, own(c.from));
-            measured.SetSubItem(n, 2, own(c.to));
-            measured.SetSubItem(n, 4, own(c.date));
+            measured.SetSubItem(n, MessageRow::NumberSortKey, own(c.numberKey));
+            measured.SetSubItem(n, MessageRow::Size, own(c.size));
+            measured.SetSubItem(n, MessageRow::SizeSortKey, own(c.sizeKey));
+            measured.SetSubItem(n, MessageRow::Subject, own(c.subject));
+            measured.SetSubItem(n, MessageRow::Sender, own(c.from));
+            measured.SetSubItem(n, MessageRow::Recipient, own(c.to));
+            measured.SetSubItem(n, MessageRow::Date, own(c.date));
         }
         measured.ShowPendingRows();
         const double perRow = double(mallinfo2().uordblks - before) / rows;

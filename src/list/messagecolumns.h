@@ -1,5 +1,7 @@
 #pragma once
 
+#include "list/messagerow.h"
+
 #include <array>
 
 // The nine columns of the message list, in display order. The width is the design width in
@@ -8,19 +10,20 @@
 struct MessageColumn {
     const char* Header; // UTF-8
     int WidthTwips;
-    int SortKey; // 0 = the row text, k = sub-item k
+    int SortKey; // MessageRow::TextSortKey, or a sub-item
 };
 
-inline constexpr int MessageColumnCount = 9;
+// Column 0 shows the row text, column k sub-item k.
+inline constexpr int MessageColumnCount = MessageRow::LastSubItem + 1;
 
 inline constexpr std::array<MessageColumn, MessageColumnCount> MessageColumns = {{
-    {"Nr.:", 600, 7},
-    {"Von:", 1440, 1},
-    {"An:", 1440, 2},
-    {"Betreff:", 3000, 3},
-    {"Erhalten", 1440, 4},
-    {"Größe:", 800, 8},
-    {"", 0, 6},
-    {"", 0, 7},
-    {"", 9, 8},
+    {"Nr.:", 600, MessageRow::NumberSortKey},
+    {"Von:", 1440, MessageRow::Sender},
+    {"An:", 1440, MessageRow::Recipient},
+    {"Betreff:", 3000, MessageRow::Subject},
+    {"Erhalten", 1440, MessageRow::Date},
+    {"Größe:", 800, MessageRow::SizeSortKey},
+    {"", 0, MessageRow::Unused},
+    {"", 0, MessageRow::NumberSortKey},
+    {"", 9, MessageRow::SizeSortKey},
 }};

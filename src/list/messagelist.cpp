@@ -8,6 +8,20 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+
+bool ValidSubItem(int k) {
+    return k >= MessageRow::FirstSubItem && k <= MessageRow::LastSubItem;
+}
+
+// The header cells that may hold encoded words.
+bool HasDecodedTooltip(int column) {
+    return column == MessageRow::Sender || column == MessageRow::Recipient ||
+           column == MessageRow::Subject;
+}
+
+} // namespace
+
 // The cell shows the start of a value; a view lays out the whole text it is given, and a
 // server can send a header line of megabytes.
 QString MessageList::ShortenedForDisplay(const QString& value) {
@@ -40,7 +54,7 @@ QVariant MessageList::data(const QModelIndex& index, int role) const {
             return static_cast<int>(row.Checked ? Qt::Checked : Qt::Unchecked);
         return {};
     case Qt::ToolTipRole:
-        if (index.column() >= 1 && index.column() <= 3) {
+        if (HasDecodedTooltip(index.column())) {
             // Decoding never needs more than a few times the shown length.
             const QString decoded = DecodedHeaderText(
                 row.SubItems[static_cast<size_t>(index.column())].left(4 * DisplayLength));
@@ -130,7 +144,7 @@ void MessageList::timerEvent(QTimerEvent* event) {
 }
 
 void MessageList::SetSubItem(int position, int k, const QString& value) {
-    if (!validPosition(position) || k < 1 || k > 8)
+    if (!validPosition(position) || !ValidSubItem(k))
         return;
     const int r = position - 1;
     rows_[static_cast<size_t>(r)].SubItems[static_cast<size_t>(k)] = value;
@@ -150,7 +164,7 @@ QString MessageList::RowText(int position) const {
 }
 
 QString MessageList::SubItem(int position, int k) const {
-    if (!validPosition(position) || k < 1 || k > 8)
+    if (!validPosition(position) || !ValidSubItem(k))
         return {};
     return rows_[static_cast<size_t>(position - 1)].SubItems[static_cast<size_t>(k)];
 }
@@ -200,7 +214,7 @@ void MessageList::SetSortingOn(bool on) {
 }
 
 void MessageList::SetSortKey(int key) {
-    if (key < 0 || key > 8 || key == sortKey_)
+    if ((key != MessageRow::TextSortKey && !ValidSubItem(key)) || key == sortKey_)
         return;
     sortKey_ = key;
     if (sortingOn_)
@@ -218,7 +232,8 @@ void MessageList::SetSortOrder(Qt::SortOrder order) {
 }
 
 const QString& MessageList::keyOf(const MessageRow& row) const {
-    return sortKey_ == 0 ? row.Text : row.SubItems[static_cast<size_t>(sortKey_)];
+    return sortKey_ == MessageRow::TextSortKey ? row.Text
+                                               : row.SubItems[static_cast<size_t>(sortKey_)];
 }
 
 bool MessageList::before(const QString& a, const QString& b) const {

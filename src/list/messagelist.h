@@ -1,21 +1,13 @@
 #pragma once
 
+#include "list/messagerow.h"
+
 #include <QAbstractTableModel>
 #include <QBasicTimer>
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <vector>
-
-// One row of the message list: the message number as the row text, eight sub-items
-// (1 sender, 2 recipient, 3 subject, 4 date, 5 size, 6 never filled, 7 and 8 the hexadecimal
-// sort keys of number and size) and the mark for deletion.
-struct MessageRow {
-    QString Text;
-    std::array<QString, 9> SubItems; // index 1 to 8; index 0 unused
-    bool Checked = false;
-};
 
 // The rows of the message list, in display order: sorting moves the rows themselves, so
 // position i is the i-th row the user sees, which is what the deletion pass walks. Column 0
@@ -106,6 +98,6 @@ private:
     QBasicTimer pendingRows_;
     int appendBatchDelayMs_ = AppendBatchDelayMs;
     bool sortingOn_ = false;
-    int sortKey_ = 0;
+    int sortKey_ = MessageRow::TextSortKey;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

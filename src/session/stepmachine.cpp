@@ -276,9 +276,9 @@ StepMachine::Outcome StepMachine::listReply(const QString& reply) {
     pop_.Step = StepTop;
     send(QStringLiteral("TOP ") + number + QStringLiteral(" 0"));
     list_.AddRow(index, number);
-    list_.SetSubItem(index, 7, HexText(index, 8));
-    list_.SetSubItem(index, 5, QString::number(size));
-    list_.SetSubItem(index, 8, HexText(size, 8));
+    list_.SetSubItem(index, MessageRow::NumberSortKey, HexText(index, 8));
+    list_.SetSubItem(index, MessageRow::Size, QString::number(size));
+    list_.SetSubItem(index, MessageRow::SizeSortKey, HexText(size, 8));
     host_.ListGrew(list_.Count());
     return Outcome::Done;
 }
@@ -339,10 +339,10 @@ void StepMachine::takeHeaderLine(QStringView line, int position) {
         QLatin1StringView prefix;
         int subItem;
     };
-    static constexpr Field Fields[] = {{QLatin1StringView("subject: "), 3},
-                                       {QLatin1StringView("from: "), 1},
-                                       {QLatin1StringView("to: "), 2},
-                                       {QLatin1StringView("date: "), 4}};
+    static constexpr Field Fields[] = {{QLatin1StringView("subject: "), MessageRow::Subject},
+                                       {QLatin1StringView("from: "), MessageRow::Sender},
+                                       {QLatin1StringView("to: "), MessageRow::Recipient},
+                                       {QLatin1StringView("date: "), MessageRow::Date}};
     if (line.isEmpty())
         return;
     const char16_t first = line.front().toCaseFolded().unicode();
@@ -358,7 +358,7 @@ void StepMachine::takeHeaderLine(QStringView line, int position) {
 void StepMachine::setHeaderField(QStringView value, int position, int subItem) {
     // Blanks at both ends go before the text is copied.
     QString text = TrimBlanks(value).toString();
-    if (subItem == 1 || subItem == 2)
+    if (subItem == MessageRow::Sender || subItem == MessageRow::Recipient)
         text = ExtractAddress(text);
     list_.SetSubItem(position, subItem, text);
 }

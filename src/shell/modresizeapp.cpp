@@ -1,5 +1,6 @@
 #include "shell/modresizeapp.h"
 
+#include "list/messagerow.h"
 #include "util/kvsammlung.h"
 #include "util/numerictext.h"
 #include "util/twips.h"
@@ -16,8 +17,8 @@ namespace {
 
 const char* const TagProperty = "Tag";
 
-// The text columns "Von:", "An:" and "Betreff:" (0-based sections of LV).
-constexpr int GrowingColumns[] = {1, 2, 3};
+// The text columns "Von:", "An:" and "Betreff:": section k of LV shows sub-item k.
+constexpr int GrowingColumns[] = {MessageRow::Sender, MessageRow::Recipient, MessageRow::Subject};
 
 float Twips(int pixels) {
     return static_cast<float>(PixelsToTwips(pixels));

@@ -24,13 +24,13 @@ inline void FillLikeSession(MessageList& list, const QList<TestMessage>& message
     for (const TestMessage& m : messages) {
         const int n = m.number;
         list.AddRow(n, QString::number(n));
-        list.SetSubItem(n, 7, KVSAMMLUNG2DIVFU::HexText(n, 8));
-        list.SetSubItem(n, 5, QString::number(m.size));
-        list.SetSubItem(n, 8, KVSAMMLUNG2DIVFU::HexText(m.size, 8));
-        list.SetSubItem(n, 3, m.subject);
-        list.SetSubItem(n, 1, m.from);
-        list.SetSubItem(n, 2, m.to);
-        list.SetSubItem(n, 4, m.date);
+        list.SetSubItem(n, MessageRow::NumberSortKey, KVSAMMLUNG2DIVFU::HexText(n, 8));
+        list.SetSubItem(n, MessageRow::Size, QString::number(m.size));
+        list.SetSubItem(n, MessageRow::SizeSortKey, KVSAMMLUNG2DIVFU::HexText(m.size, 8));
+        list.SetSubItem(n, MessageRow::Subject, m.subject);
+        list.SetSubItem(n, MessageRow::Sender, m.from);
+        list.SetSubItem(n, MessageRow::Recipient, m.to);
+        list.SetSubItem(n, MessageRow::Date, m.date);
     }
 }
 
