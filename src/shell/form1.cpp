@@ -23,6 +23,7 @@
 #include "shell/enterpressesbutton.h"
 #include "shell/keyringnotices.h"
 #include "shell/modresizeapp.h"
+#include "shell/selectionbuttons.h"
 #include "util/prompts.h"
 #include "util/twips.h"
 
@@ -125,13 +126,6 @@ void Form1::ButtonClicked(int index) {
     case 1:
         session_->RequestDeletion();
         break;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-        lv_->selection()->ApplySelectionCommand(index - 1);
-        break;
     case 20:
         Help::ShowInfoForm(this, *services_.opener);
         break;
@@ -142,6 +136,8 @@ void Form1::ButtonClicked(int index) {
         close();
         break;
     default:
+        if (const std::optional<MessageSelection::Mode> mode = SelectionModeOfButton(index))
+            lv_->selection()->ApplySelectionCommand(*mode);
         break;
     }
     render();

@@ -5,6 +5,7 @@
 #include "session/protocollogview.h"
 #include "session/sessiondisplay.h"
 #include "shell/captionedframe.h"
+#include "shell/selectionbuttons.h"
 #include "util/twips.h"
 
 #include <QComboBox>
@@ -111,16 +112,7 @@ void Form1::createControls() {
 
     QFont small(QStringLiteral("Arial"));
     small.setPointSizeF(6.75);
-    const struct {
-        int index;
-        const char* caption;
-        int left, width;
-    } selectionButtons[] = {
-        {6, "Mar&kierung löschen", 0, 1575},  {5, "Auswahl der &Markierung hinzufügen", 1620, 2775},
-        {2, "Aus&wahl löschen", 4440, 1455},  {3, "&Alle auswählen", 5940, 1335},
-        {4, "Auswahl &umkehren", 7320, 1695},
-    };
-    for (const auto& b : selectionButtons)
+    for (const SelectionButton& b : SelectionButtons)
         addButton(b.index, QString::fromUtf8(b.caption), frame4_, b.left, 0, b.width, 300)
             ->setFont(small);
 
@@ -168,9 +160,11 @@ QPushButton* Form1::addButton(int index, const QString& caption, QWidget* contai
 }
 
 void Form1::setTabOrder() {
-    const QList<QWidget*> order = {
-        buttons_[0], buttons_[1], buttons_[20], buttons_[21], buttons_[22], lv_,        buttons_[6],
-        buttons_[5], buttons_[2], buttons_[3],  buttons_[4],  t_,           timeOutLst_};
+    QList<QWidget*> order = {buttons_[0],  buttons_[1],  buttons_[20],
+                             buttons_[21], buttons_[22], lv_};
+    for (const SelectionButton& b : SelectionButtons)
+        order << buttons_[b.index];
+    order << t_ << timeOutLst_;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
