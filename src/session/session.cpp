@@ -80,9 +80,8 @@ void Session::ConnectSession() {
     setButtons(false, display_.deleteEnabled);
     pop_.ListComplete = false;
     socket_.close();
-    steps_.BeginCommand();
+    steps_.BeginLogOn();
     timeout_.StartReplyTimer();
-    pop_.Step = StepGreeting;
     ShowStatus(QStringLiteral("Anmeldung an das Mailkonto läuft ..."));
     awaitingConnection_ = true;
     connectionOpen_ = true;
@@ -177,18 +176,13 @@ void Session::DeleteMarked() {
         return;
     pop_.ListComplete = false;
     ShowStatus(QStringLiteral("Die markierten Mails werden gelöscht ..."));
-    pop_.MessageIndex = 0;
-    pop_.Step = StepDeleteWalk;
-    SendNoop();
+    steps_.BeginDeletionPass();
 }
 
 void Session::RequestPreview(const QString& rowText) {
     if (refuseCommand() || refuseWithoutConnection())
         return;
-    pop_.MessageIndex = LeadingNumber(rowText);
-    pop_.Step = StepPreview;
-    SendCommand(QStringLiteral("TOP ") + QString::number(pop_.MessageIndex) + QLatin1Char(' ') +
-                QString::number(PreviewLines) + QStringLiteral("\r\n"));
+    steps_.BeginPreview(LeadingNumber(rowText));
 }
 
 // A command needs an open connection: after an abort, or once the server has closed it, the

@@ -13,23 +13,23 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-bool IsMultiLineStep(int step) {
-    return step == StepTop || step == StepPreview;
-}
-
-bool IsSingleLineStep(int step) {
-    return (step >= StepGreeting && step <= StepList) ||
-           (step >= StepDeleteWalk && step <= StepQuit);
-}
-
-bool IsKnownStep(int step) {
-    return step == StepIdle || IsSingleLineStep(step) || IsMultiLineStep(step);
+// Every entry has a handler, and no step has two entries.
+template <class Entry, size_t Count> constexpr bool EachStepOnce(const Entry (&table)[Count]) {
+    for (size_t i = 0; i < Count; ++i) {
+        if (table[i].handler == nullptr)
+            return false;
+        for (size_t j = i + 1; j < Count; ++j)
+            if (table[i].step == table[j].step)
+                return false;
+    }
+    return true;
 }
 
 // The word is the decimal number, without sign or blank.
@@ -50,6 +50,50 @@ StepMachine::StepMachine(StepHost& host, PopSession& pop, MessageList& list, Pro
     , list_(list)
     , log_(log) {}
 
+// The steps, what makes each one's reply whole, and who judges it. A step that is not listed
+// here is unknown: data that arrives in it ends the session.
+const StepMachine::StepEntry* StepMachine::entryOf(int step) {
+    static constexpr StepEntry Steps[] = {
+        {StepIdle, ReplyKind::None, &StepMachine::nothingAsked},
+        {StepGreeting, ReplyKind::SingleLine, &StepMachine::greeting},
+        {StepUser, ReplyKind::SingleLine, &StepMachine::userReply},
+        {StepPass, ReplyKind::SingleLine, &StepMachine::passReply},
+        {StepList, ReplyKind::SingleLine, &StepMachine::listReply},
+        {StepTop, ReplyKind::MultiLine, &StepMachine::headerReply},
+        {StepDeleteWalk, ReplyKind::SingleLine, &StepMachine::deletionWalk},
+        {StepDele, ReplyKind::SingleLine, &StepMachine::deleReply},
+        {StepQuit, ReplyKind::SingleLine, &StepMachine::quitReply},
+        {StepPreview, ReplyKind::MultiLine, &StepMachine::previewReply},
+    };
+    static_assert(EachStepOnce(Steps), "every step is listed once, with its handler");
+    const auto found = std::find_if(std::begin(Steps), std::end(Steps),
+                                    [step](const StepEntry& entry) { return entry.step == step; });
+    return found == std::end(Steps) ? nullptr : found;
+}
+
+std::optional<StepMachine::ReplyKind> StepMachine::ReplyKindOf(int step) {
+    if (const StepEntry* entry = entryOf(step))
+        return entry->reply;
+    return std::nullopt;
+}
+
+void StepMachine::BeginLogOn() {
+    BeginCommand();
+    pop_.Step = StepGreeting;
+}
+
+void StepMachine::BeginDeletionPass() {
+    pop_.MessageIndex = 0;
+    pop_.Step = StepDeleteWalk;
+    send(QStringLiteral("NOOP"));
+}
+
+void StepMachine::BeginPreview(int number) {
+    pop_.MessageIndex = number;
+    pop_.Step = StepPreview;
+    send(QStringLiteral("TOP ") + n() + QLatin1Char(' ') + QString::number(PreviewLines));
+}
+
 void StepMachine::BeginCommand() {
     partialLine_.clear();
     pop_.ReplyBuffer.clear();
@@ -61,7 +105,7 @@ void StepMachine::HandleReply(const QString& chunk) {
     const bool awaited = host_.ReplyAwaited();
     host_.StopReplyTimer();
     log_.LogReceived(chunk);
-    if (!IsKnownStep(pop_.Step)) {
+    if (!entryOf(pop_.Step)) {
         host_.AbortSession(QStringLiteral("Unbekannter Step: ") + QString::number(pop_.Step));
         return;
     }
@@ -139,7 +183,8 @@ void StepMachine::noteStrayData(QStringView rest) {
 // reply is gathered in ReplyBuffer up to its dot line; the step judges its status as soon as
 // the first line is whole.
 StepMachine::Gathered StepMachine::gather(QStringView& data, QString& reply) {
-    if (IsMultiLineStep(pop_.Step)) {
+    const std::optional<ReplyKind> kind = ReplyKindOf(pop_.Step);
+    if (kind == ReplyKind::MultiLine) {
         const qsizetype before = pop_.ReplyBuffer.size();
         const qsizetype searchFrom = std::max<qsizetype>(0, before - 4);
         pop_.ReplyBuffer += data;
@@ -156,7 +201,7 @@ StepMachine::Gathered StepMachine::gather(QStringView& data, QString& reply) {
         }
         return pop_.ReplyBuffer.contains(CRLF) ? Gathered::Ready : Gathered::Waiting;
     }
-    if (IsSingleLineStep(pop_.Step)) {
+    if (kind == ReplyKind::SingleLine) {
         const qsizetype before = partialLine_.size();
         partialLine_ += data;
         const qsizetype end = partialLine_.indexOf(CRLF, std::max<qsizetype>(0, before - 1));
@@ -184,68 +229,49 @@ void StepMachine::superviseRest() {
 
 // Handles the reply in the current step.
 StepMachine::Outcome StepMachine::runStep(const QString& reply) {
-    switch (pop_.Step) {
-    case StepGreeting:
-        greeting(reply);
-        break;
-    case StepUser:
-        userReply(reply);
-        break;
-    case StepPass:
-        passReply(reply);
-        break;
-    case StepList:
-        return listReply(reply);
-    case StepTop:
-        headerReply();
-        break;
-    case StepDeleteWalk:
-        return deletionWalk();
-    case StepDele:
-        return deleReply(reply);
-    case StepQuit:
-        quitReply(reply);
-        break;
-    case StepPreview:
-        previewReply();
-        break;
-    default: // no session yet
-        break;
-    }
+    const StepEntry* entry = entryOf(pop_.Step);
+    return entry ? (this->*entry->handler)(reply) : Outcome::Done;
+}
+
+// No session was started yet.
+StepMachine::Outcome StepMachine::nothingAsked(const QString&) {
     return Outcome::Done;
 }
 
-void StepMachine::greeting(const QString& reply) {
+StepMachine::Outcome StepMachine::greeting(const QString& reply) {
     if (!IsOkReply(reply)) {
         host_.AbortSession(QStringLiteral("Host antwortet nicht"));
-        return;
+        return Outcome::Done;
     }
     info(QStringLiteral("Verbindung zum Server steht"));
     pop_.Step = StepUser;
     send(QStringLiteral("USER ") + pop_.MailboxName);
+    return Outcome::Done;
 }
 
-void StepMachine::userReply(const QString& reply) {
+StepMachine::Outcome StepMachine::userReply(const QString& reply) {
     if (!IsOkReply(reply)) {
         host_.AbortSession(QStringLiteral("Postfach nicht bekannt."));
-        return;
+        return Outcome::Done;
     }
     info(QStringLiteral("Postfachname akzeptiert"));
     pop_.Step = StepPass;
     send(QStringLiteral("PASS ") + pop_.Password);
+    return Outcome::Done;
 }
 
-void StepMachine::passReply(const QString& reply) {
+StepMachine::Outcome StepMachine::passReply(const QString& reply) {
     if (!IsOkReply(reply)) {
         host_.AbortSession(
             QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade "
                            "von einem anderen Client benutzt."));
-        return;
+        return Outcome::Done;
     }
     info(QStringLiteral("Passwort akzeptiert"));
     pop_.Step = StepList;
     pop_.MessageIndex = 1;
     send(QStringLiteral("LIST 1"));
+    return Outcome::Done;
 }
 
 // A LIST is answered by the scan listing of the message asked for, or refused. A positive
@@ -293,15 +319,16 @@ void StepMachine::endOfList() {
     host_.ListEnded();
 }
 
-void StepMachine::headerReply() {
+// The reply is gathered in ReplyBuffer.
+StepMachine::Outcome StepMachine::headerReply(const QString&) {
     if (!IsOkReply(pop_.ReplyBuffer)) {
         host_.AbortSession(QStringLiteral("TOP nicht OK"));
-        return;
+        return Outcome::Done;
     }
     info(QStringLiteral("Kopf der Nachricht ") + n() + QStringLiteral(" eingelesen"));
     if (!ReplyComplete(pop_.ReplyBuffer)) {
         superviseRest();
-        return;
+        return Outcome::Done;
     }
     // The next command goes out first: the server works on it while the header is read. The
     // reply is taken along, as sending clears the buffer. The header ends at the first empty
@@ -330,6 +357,7 @@ void StepMachine::headerReply() {
         takeHeaderLine(text.sliced(at, end - at), index);
         at = end + 2;
     }
+    return Outcome::Done;
 }
 
 // The header line's field, if it is one the list shows. The names differ in their first
@@ -365,7 +393,7 @@ void StepMachine::setHeaderField(QStringView value, int position, int subItem) {
 
 // One step of the deletion pass; the reply itself is not looked at. Unmarked rows are passed
 // over at once, in this same run.
-StepMachine::Outcome StepMachine::deletionWalk() {
+StepMachine::Outcome StepMachine::deletionWalk(const QString&) {
     pop_.MessageIndex += 1;
     if (pop_.MessageIndex > list_.Count()) {
         pop_.Step = StepQuit;
@@ -393,29 +421,32 @@ StepMachine::Outcome StepMachine::deleReply(const QString& reply) {
     return Outcome::Repeat;
 }
 
-void StepMachine::quitReply(const QString& reply) {
+StepMachine::Outcome StepMachine::quitReply(const QString& reply) {
     if (!IsOkReply(reply)) {
         host_.AbortSession(QStringLiteral("Problem bei der Übernahme der Löschungen."));
-        return;
+        return Outcome::Done;
     }
     info(QStringLiteral("Verbindung wurde abgebaut"));
     host_.ConnectSession();
+    return Outcome::Done;
 }
 
-void StepMachine::previewReply() {
+// The reply is gathered in ReplyBuffer.
+StepMachine::Outcome StepMachine::previewReply(const QString&) {
     if (!IsOkReply(pop_.ReplyBuffer)) {
         host_.AbortSession(QStringLiteral("TOP nicht OK"));
-        return;
+        return Outcome::Done;
     }
     info(QStringLiteral("Kopf und etwas Text der Nachricht ") + n() +
          QStringLiteral(" eingelesen"));
     if (!ReplyComplete(pop_.ReplyBuffer)) {
         superviseRest();
-        return;
+        return Outcome::Done;
     }
     const QString preview = pop_.ReplyBuffer;
     pop_.ReplyBuffer.clear();
     host_.ShowPreview(preview, pop_.MessageIndex);
+    return Outcome::Done;
 }
 
 void StepMachine::send(const QString& command) {

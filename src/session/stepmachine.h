@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 class MessageList;
 class ProtocolLog;
 class StepHost;
@@ -27,14 +29,35 @@ struct PopSession;
 // Whatever the server sends, the machine keeps little of it: a status line is judged by its
 // first MaxLineLength characters; a multi-line reply longer than MaxReplyLength and a list
 // longer than the list limit end the session.
+//
+// The machine owns the record's Step, MessageIndex and ReplyBuffer: the session begins a log-on,
+// a deletion pass or a preview through it, and nothing else writes them.
 class StepMachine {
 public:
+    // What makes a step's reply whole.
+    enum class ReplyKind {
+        None,       // nothing is asked: whatever arrives is taken as it comes
+        SingleLine, // a status line ending in CR LF
+        MultiLine,  // a status line and text up to the final dot line
+    };
+
     static constexpr int MaxLineLength = 8192;
     static constexpr int MaxReplyLength = 16 * 1024 * 1024;
     // Far above any real mailbox.
     static constexpr int DefaultListLimit = 1000000;
 
     StepMachine(StepHost& host, PopSession& pop, MessageList& list, ProtocolLog& log);
+
+    // The kind of reply the step awaits; none for a step the machine does not know, in which
+    // any data ends the session.
+    static std::optional<ReplyKind> ReplyKindOf(int step);
+
+    // A log-on starts on a new connection: the greeting is awaited.
+    void BeginLogOn();
+    // A deletion pass over the marked rows starts with a NOOP, whose reply begins the walk.
+    void BeginDeletionPass();
+    // Asks for the head and first PreviewLines lines of message number.
+    void BeginPreview(int number);
 
     // Runs for every chunk of data that arrives on the socket.
     void HandleReply(const QString& chunk);
@@ -51,24 +74,33 @@ private:
         Repeat,      // the (new) step runs at once with the same reply
         NotThisReply // the line answers nothing the step awaits: it goes on waiting
     };
+    using Handler = Outcome (StepMachine::*)(const QString& reply);
+    // One row of the step table: every step the machine knows, listed once.
+    struct StepEntry {
+        int step;
+        ReplyKind reply;
+        Handler handler;
+    };
+    static const StepEntry* entryOf(int step);
 
     bool skipStrayLine(QStringView& data);
     void noteStrayData(QStringView rest);
     Gathered gather(QStringView& data, QString& reply);
     void superviseRest();
     Outcome runStep(const QString& reply);
-    void greeting(const QString& reply);
-    void userReply(const QString& reply);
-    void passReply(const QString& reply);
+    Outcome nothingAsked(const QString& reply);
+    Outcome greeting(const QString& reply);
+    Outcome userReply(const QString& reply);
+    Outcome passReply(const QString& reply);
     Outcome listReply(const QString& reply);
     void endOfList();
-    void headerReply();
+    Outcome headerReply(const QString& reply);
     void takeHeaderLine(QStringView line, int position);
     void setHeaderField(QStringView value, int position, int subItem);
-    Outcome deletionWalk();
+    Outcome deletionWalk(const QString& reply);
     Outcome deleReply(const QString& reply);
-    void quitReply(const QString& reply);
-    void previewReply();
+    Outcome quitReply(const QString& reply);
+    Outcome previewReply(const QString& reply);
     void send(const QString& command);
     void info(const QString& text);
     QString n() const;

@@ -111,6 +111,8 @@ private slots:
     void replyJudgedByItsStep_data();
     void replyJudgedByItsStep();
     void newCommandForgetsPartialReplies();
+    void stepTable_data();
+    void stepTable();
 };
 
 void TestStepMachine::readsTheWholeMailbox() {
@@ -604,6 +606,45 @@ void TestStepMachine::newCommandForgetsPartialReplies() {
     QCOMPARE(multi.host.calls, QStringList{QStringLiteral("preview 2: ") + reply});
     // A reply that has ended leaves nothing behind for the next data.
     QVERIFY(multi.pop.ReplyBuffer.isEmpty());
+}
+
+// Every step of the protocol, with the kind of reply that makes its answer whole. A number that
+// is no step ends the session at the first data, wherever it falls between the steps.
+void TestStepMachine::stepTable_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("kind"); // a StepMachine::ReplyKind, or -1 for no step
+
+    using Kind = StepMachine::ReplyKind;
+    const int single = int(Kind::SingleLine);
+    const int multi = int(Kind::MultiLine);
+    const struct {
+        int step;
+        int kind;
+    } rows[] = {{0, int(Kind::None)}, {1000, single}, {1001, single},
+                {1002, single},       {1003, single}, {1004, multi},
+                {2001, single},       {2002, single}, {2003, single},
+                {3000, multi},        {-1, -1},       {999, -1},
+                {1005, -1},           {2000, -1},     {2004, -1},
+                {2999, -1},           {3001, -1}};
+    for (const auto& row : rows)
+        QTest::addRow("%d", row.step) << row.step << row.kind;
+}
+
+void TestStepMachine::stepTable() {
+    QFETCH(int, step);
+    QFETCH(int, kind);
+
+    const std::optional<StepMachine::ReplyKind> found = StepMachine::ReplyKindOf(step);
+    QCOMPARE(found.has_value(), kind >= 0);
+    if (found)
+        QCOMPARE(int(*found), kind);
+
+    MachineRig rig;
+    rig.pop.Step = step;
+    rig.host.awaited = step != 0;
+    rig.machine.HandleReply(QStringLiteral("+OK\r\n"));
+    const QString unknown = QStringLiteral("abort Unbekannter Step: ") + QString::number(step);
+    QCOMPARE(rig.host.calls.contains(unknown), !found);
 }
 
 QTEST_GUILESS_MAIN(TestStepMachine)
