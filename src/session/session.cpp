@@ -51,8 +51,14 @@ void Session::Shutdown() {
     timeout_.StopReplyTimer();
 }
 
+void Session::OfferHangUp() {
+    OfferHangUpAtExit(internet_, prompts_, pop_.HangUpRequested, pop_.DialedByProgram,
+                      pop_.CommandLineSession);
+}
+
 // Everything the window shows of the session goes out in one piece.
 void Session::publish() {
+    display_.atRest = !connectionOpen_ || (pop_.ListComplete && !ReplyAwaited());
     display_.tickRunning = timeout_.Running();
     display_.waitMaximum = timeout_.BarMaximum();
     display_.waitValue = timeout_.BarValue();

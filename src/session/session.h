@@ -22,7 +22,12 @@ class ProtocolLog;
 
 // The POP3 session: log-on, commands, replies and their log, and the rules for when a command
 // may start. It publishes what the main window shows (Display(), displayChanged()) and takes
-// the user's actions as calls; it needs no display. Its record is its own: others read it.
+// the user's actions as calls; it needs no display. The window reads nothing else of it: the
+// record, ConnectionOpen() and ReplyAwaited() are for tests and the session's own parts.
+//
+// Its record is its own. Each field has one writer: the step machine writes Step, MessageIndex
+// and ReplyBuffer; the reply time-out writes WaitSeconds; the session writes the rest (the
+// account, ListComplete and the run's flags).
 class Session : public QObject, private StepHost {
     Q_OBJECT
 public:
@@ -71,6 +76,9 @@ public:
     void Tick() { timeout_.Tick(); }
     // The program ends: the connection is dropped without QUIT and nothing more is awaited.
     void Shutdown();
+    // The program's exit, after Shutdown: offers to hang up the dial-up line when the
+    // connection rules say so (OfferHangUpAtExit), from what this run did and was asked.
+    void OfferHangUp();
 
     // The bound on a whole reply from its command (ReplyTimeout); tests shorten it.
     void SetReplyBound(std::optional<std::chrono::milliseconds> bound) {

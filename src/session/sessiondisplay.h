@@ -21,6 +21,9 @@ struct SessionDisplay {
     int waitValue = 0;          // never beyond waitMaximum
     QStringList timeOutEntries; // the time-out list TimeOutLST
     int timeOutPosition = -1;
+    // No connection is open, or the list is complete and no reply is awaited: nothing more
+    // comes until the user acts, so the window shows this display at once.
+    bool atRest = true;
 
     bool operator==(const SessionDisplay&) const = default;
 };

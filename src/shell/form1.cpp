@@ -1,7 +1,6 @@
 #include "shell/form1.h"
 
 #include "connection/internetconnection.h"
-#include "connection/internetrules.h"
 #include "help/clickaction.h"
 #include "help/help.h"
 #include "help/infoform.h"
@@ -186,9 +185,7 @@ void Form1::Unload() {
     if (bodyForm_)
         bodyForm_->close();
 
-    const PopSession& pop = session_->Record();
-    OfferHangUpAtExit(*services_.internet, *services_.prompts, pop.HangUpRequested,
-                      pop.DialedByProgram, pop.CommandLineSession);
+    session_->OfferHangUp();
     KVSAMMLUNG::SaveFormPlacement(this);
 }
 
@@ -209,10 +206,8 @@ void Form1::resizeEvent(QResizeEvent* event) {
 // of the display.
 void Form1::displayChanged() {
     followTick();
-    const PopSession& pop = session_->Record();
-    const bool atRest =
-        !session_->ConnectionOpen() || (pop.ListComplete && !session_->ReplyAwaited());
-    if (atRest || !sinceRender_.isValid() || sinceRender_.elapsed() >= RenderIntervalMs) {
+    if (session_->Display().atRest || !sinceRender_.isValid() ||
+        sinceRender_.elapsed() >= RenderIntervalMs) {
         render();
         return;
     }

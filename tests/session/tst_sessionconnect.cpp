@@ -29,6 +29,7 @@ private slots:
     void immediateConnectFailure();
     void connectFailureAfterDataIsIgnored();
     void dataBeforeAnyLogOnIsOnlyLogged();
+    void atRestIsPublished();
 };
 
 void TestSessionConnect::connectSessionPreparesWindowAndLog() {
@@ -292,6 +293,61 @@ void TestSessionConnect::dataBeforeAnyLogOnIsOnlyLogged() {
     QVERIFY(rig.socket.sent.isEmpty());
     QVERIFY(rig.prompts.shown.isEmpty());
     QCOMPARE(rig.session.Record().Step, 0);
+}
+
+// The display says whether the session rests: no connection open, or the list complete and no
+// reply awaited. It holds at every change the session publishes, through a log-on, the listing,
+// the rest, a preview, a deletion pass and its abort.
+void TestSessionConnect::atRestIsPublished() {
+    Rig rig;
+    const Session& session = rig.session;
+    int published = 0;
+    QStringList wrong; // the status texts of changes published with the wrong answer
+    QObject::connect(&rig.session, &Session::displayChanged, [&] {
+        ++published;
+        const bool resting =
+            !session.ConnectionOpen() || (session.Record().ListComplete && !session.ReplyAwaited());
+        if (session.Display().atRest != resting)
+            wrong << session.Display().statusText;
+    });
+    QVERIFY(session.Display().atRest); // before any log-on
+
+    FakeMailbox box;
+    box.messages = {{10, QStringLiteral("Subject: a\r\n"), {}},
+                    {20, QStringLiteral("Subject: b\r\n"), {}}};
+    rig.session.ConnectSession();
+    QVERIFY(!session.Display().atRest);
+    rig.socket.inject(box.greeting);
+    for (qsizetype answered = 0; answered < rig.socket.sent.size(); ++answered) {
+        QVERIFY2(!session.Display().atRest, qPrintable(rig.socket.sent[answered]));
+        rig.socket.inject(box.reply(rig.socket.sent[answered]));
+    }
+    QCOMPARE(rig.list.Count(), 2);
+    QVERIFY(session.ConnectionOpen());
+    QVERIFY(session.Display().atRest);
+
+    // A preview in two pieces: busy until its reply is whole, then at rest again.
+    rig.session.RequestPreview(QStringLiteral("2"));
+    QVERIFY(!session.Display().atRest);
+    rig.socket.inject(QStringLiteral("+OK\r\nSubject: b\r\n"));
+    QVERIFY(!session.Display().atRest);
+    rig.socket.inject(QStringLiteral("\r\nText\r\n.\r\n"));
+    QVERIFY(session.Display().atRest);
+
+    // A deletion pass is busy, also between its replies; its abort closes the connection.
+    rig.list.SetChecked(1, true);
+    rig.session.DeleteMarked();
+    QCOMPARE(rig.socket.sent.last(), QStringLiteral("NOOP\r\n"));
+    QVERIFY(!session.Display().atRest);
+    rig.socket.inject(QStringLiteral("+OK\r\n"));
+    QCOMPARE(rig.socket.sent.last(), QStringLiteral("DELE 1\r\n"));
+    QVERIFY(!session.Display().atRest);
+    rig.socket.inject(QStringLiteral("-ERR no\r\n"));
+    QVERIFY(!session.ConnectionOpen());
+    QVERIFY(session.Display().atRest);
+
+    QVERIFY(published > 20);
+    QCOMPARE(wrong, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSessionConnect)
