@@ -5,6 +5,7 @@
 #include "list/messagelist.h"
 #include "session/replytext.h"
 #include "session/sizetext.h"
+#include "util/linebreaks.h"
 #include "util/numerictext.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     (void)DecodedHeaderText(text);
+
+    // The check finds exactly CR, LF and NUL; the normaliser leaves no CR and changes nothing
+    // else: without line breaks the text comes back as it was, and every CR LF, lone CR and
+    // lone LF is one LF.
+    const bool hasBreakOrNul = HasLineBreakOrNul(text);
+    check(hasBreakOrNul == (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
+                            text.contains(QChar(0))));
+    const QString lf = WithLfLineBreaks(text);
+    check(!lf.contains(QLatin1Char('\r')));
+    check(lf.size() == text.size() - text.count(crlf));
+    check(lf.count(QLatin1Char('\n')) ==
+          text.count(QLatin1Char('\r')) + text.count(QLatin1Char('\n')) - text.count(crlf));
+    if (!hasBreakOrNul)
+        check(lf == text);
 
     const QString shown = MessageList::ShortenedForDisplay(text);
     check(shown.size() <= MessageList::DisplayLength + 1);

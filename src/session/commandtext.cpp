@@ -1,15 +1,14 @@
 #include "session/commandtext.h"
 
+#include "util/linebreaks.h"
+
 namespace CommandText {
 
 bool IsSingleLine(const QString& command) {
     const QString crlf = QStringLiteral("\r\n");
-    const QString body = command.endsWith(crlf) ? command.chopped(2) : command;
-    for (const QChar c : body) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
-            return false;
-    }
-    return true;
+    const QStringView body =
+        command.endsWith(crlf) ? QStringView(command).chopped(2) : QStringView(command);
+    return !HasLineBreakOrNul(body);
 }
 
 QString WireText(const QString& command) {

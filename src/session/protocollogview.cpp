@@ -1,6 +1,7 @@
 #include "session/protocollogview.h"
 
 #include "session/protocollog.h"
+#include "util/linebreaks.h"
 
 #include <QScrollBar>
 #include <QTextCursor>
@@ -14,10 +15,7 @@ namespace {
 // which insertText() turns into one block separator, one document position. With every line
 // break a single LF, each character of the result is exactly one position in the document.
 QString DocumentText(const QString& text) {
-    QString result = text;
-    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return result;
+    return WithLfLineBreaks(text);
 }
 
 // The document positions that the first count characters of an entry take.

@@ -2,6 +2,7 @@
 
 #include "session/certificatetext.h"
 #include "session/pop3socketfactory.h"
+#include "util/linebreaks.h"
 
 #include <QSslSocket>
 #include <QTimer>
@@ -46,11 +47,9 @@ void TcpPop3Socket::connectToHost(const QString& host, int port) {
         return;
     }
     // A name with a line break or NUL is no host name; it is not even looked up.
-    for (const QChar c : host_) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0)) {
-            reportConnectFailure(ConnectError::HostNotFound);
-            return;
-        }
+    if (HasLineBreakOrNul(host_)) {
+        reportConnectFailure(ConnectError::HostNotFound);
+        return;
     }
     if (port < 1 || port > 65535) {
         reportConnectFailure(ConnectError::Other);

@@ -1,5 +1,7 @@
 #include "settings/accountinput.h"
 
+#include "util/linebreaks.h"
+
 namespace AccountInput {
 
 namespace {
@@ -14,11 +16,7 @@ QString fieldProblem(const QString& field) {
 } // namespace
 
 bool HasForbiddenCharacter(const QString& value) {
-    for (const QChar c : value) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
-            return true;
-    }
-    return false;
+    return HasLineBreakOrNul(value);
 }
 
 QString Problem(const QString& server, const QString& mailbox, const QString& password) {

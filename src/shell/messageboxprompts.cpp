@@ -1,14 +1,12 @@
 #include "shell/messageboxprompts.h"
 
+#include "util/linebreaks.h"
 #include "util/programname.h"
 
 #include <QMessageBox>
 
 QString MessageBoxPrompts::displayText(const QString& text) {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
+    return WithLfLineBreaks(text);
 }
 
 Prompts::Answer MessageBoxPrompts::show(Icon icon, const QString& text, Buttons buttons) {

@@ -4,8 +4,8 @@
 #include "help/infoform.h"
 #include "help/makersite.h"
 #include "help/weblinks.h"
+#include "support/designgeometry.h"
 #include "support/fakeshellopener.h"
-#include "util/twips.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -83,14 +83,8 @@ private slots:
 };
 
 void TestInfoForm::controlsAtDesignGeometry_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("container");
-    QTest::addColumn<QRect>("twips");
-
-    const auto row = [](const char* name, const char* container, int l, int t, int w, int h) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(container)
-                            << QRect(l, t, w, h);
-    };
+    AddDesignGeometryColumns();
+    const auto row = AddDesignGeometryRow;
     row("Image1", "InfoForm", 90, 60, 1245, 5595);
     row("Label0", "InfoForm", 1440, 60, 7815, 4425);
     row("Frame1", "InfoForm", 1440, 4560, 7935, 1155);
@@ -99,17 +93,9 @@ void TestInfoForm::controlsAtDesignGeometry_data() {
 }
 
 void TestInfoForm::controlsAtDesignGeometry() {
-    QFETCH(QString, name);
-    QFETCH(QString, container);
-    QFETCH(QRect, twips);
-
     FakeShellOpener opener;
     InfoForm form(opener);
-    auto* widget = form.findChild<QWidget*>(name);
-    QVERIFY2(widget, qPrintable(name));
-    QCOMPARE(widget->parentWidget()->objectName(), container);
-    QCOMPARE(widget->geometry(),
-             TwipsRect(twips.left(), twips.top(), twips.width(), twips.height()));
+    CheckDesignGeometry(form);
 }
 
 void TestInfoForm::fixedDialog() {

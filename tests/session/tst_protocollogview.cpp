@@ -20,6 +20,26 @@ QString asShown(QString text) {
     return text;
 }
 
+// Letters with lone CRs, lone LFs and CR LF pairs at random places, about one character in
+// forty a line break of some kind. Entries are cut from it at random places, which costs a
+// copy each instead of a random draw for every character.
+QString Material(QRandomGenerator& random, int length) {
+    QString text;
+    text.reserve(length + length / 20);
+    while (text.size() < length) {
+        const int pick = random.bounded(40);
+        if (pick == 0)
+            text += QStringLiteral("\r\n");
+        else if (pick == 1)
+            text += QLatin1Char('\r');
+        else if (pick == 2)
+            text += QLatin1Char('\n');
+        else
+            text += QLatin1Char(char('a' + pick % 26));
+    }
+    return text;
+}
+
 } // namespace
 
 class TestProtocolLogView : public QObject {
@@ -52,17 +72,12 @@ void TestProtocolLogView::followsEveryCut() {
     view.setLog(&log);
     QSignalSpy edits(view.document(), &QTextDocument::contentsChange);
     const QColor colours[] = {ProtocolLog::black(), ProtocolLog::red(), ProtocolLog::blue()};
+    // Room for many different offsets even for the longest entry.
+    const QString material = Material(random, maxEntry + 8192);
     for (int i = 1; i <= Entries; ++i) {
-        QString entry;
         const int length = random.bounded(1, maxEntry);
-        for (int k = 0; k < length; ++k) {
-            const int pick = random.bounded(40);
-            entry += pick == 0   ? QStringLiteral("\r\n")
-                     : pick == 1 ? QStringLiteral("\r")
-                     : pick == 2 ? QStringLiteral("\n")
-                                 : QString(QLatin1Char(char('a' + pick % 26)));
-        }
-        log.AppendLog(entry + QStringLiteral("\r\n"), colours[i % 3]);
+        const int from = random.bounded(int(material.size()) - length + 1);
+        log.AppendLog(material.mid(from, length) + QStringLiteral("\r\n"), colours[i % 3]);
         if (i % flushEvery == 0) {
             QCOMPARE(edits.count(), 0);
             view.flush();

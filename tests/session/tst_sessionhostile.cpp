@@ -4,12 +4,12 @@
 // Time-outs are driven by calling Tick(), never by the clock.
 
 #include "list/messagelist.h"
-#include "session/eventwait.h"
 #include "session/protocollog.h"
 #include "session/replytimeout.h"
 #include "session/session.h"
 #include "session/stepmachine.h"
 #include "session/tcppop3socket.h"
+#include "support/eventwait.h"
 #include "support/sessionrig.h"
 
 #include <QElapsedTimer>

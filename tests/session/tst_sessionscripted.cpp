@@ -5,15 +5,16 @@
 // so no test waits for the clock.
 
 #include "list/messagelist.h"
-#include "session/eventwait.h"
 #include "session/protocollog.h"
 #include "session/session.h"
 #include "session/tcppop3socket.h"
+#include "support/eventwait.h"
 #include "support/fakeinternet.h"
 #include "support/fakeprompts.h"
 #include "support/fakesessionwindow.h"
 #include "support/scriptedpop3server.h"
 #include "support/sessionrig.h"
+#include "support/tcpsessionrig.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -33,66 +34,6 @@ const QString serverClosedText = QStringLiteral(
     "Der POP3-Server hat die Verbindung beendet, bevor seine Antwort vollständig war.");
 const QString endOfListInfo =
     QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN Fehler!)");
-
-// The real socket, counting what the session takes from it.
-class CountingTcpSocket : public TcpPop3Socket {
-public:
-    using TcpPop3Socket::TcpPop3Socket;
-
-    QString takeReceived() override {
-        const QString data = TcpPop3Socket::takeReceived();
-        taken += data.size();
-        return data;
-    }
-
-    qint64 taken = 0;
-};
-
-// A session on a real socket, with the account anna / geheim on 127.0.0.1 and the time-out
-// entry "2" (120 seconds) selected, as at a first start.
-struct TcpSessionRig : BasicSessionRig<CountingTcpSocket> {
-    TcpSessionRig(const QString& host, int port)
-        : BasicSessionRig(host, port) {}
-    // The server sends each chunk of a split reply once the session has taken the one before.
-    explicit TcpSessionRig(ScriptedPop3Server& server)
-        : TcpSessionRig(loopback, server.port()) {
-        server.followClient(socket, [this] { return socket.taken; });
-    }
-
-    // Logs on and waits until the list has been read without an error.
-    bool readList() {
-        session.ConnectSession();
-        return WaitUntil([this] { return session.Record().ListComplete; }) &&
-               prompts.shown.isEmpty();
-    }
-
-    // The chunks as the log received them: the blue text cut at each received-data prefix.
-    QStringList loggedChunks() const {
-        QString blue;
-        int at = 0;
-        for (const ProtocolLog::Run& run : log.runs()) {
-            if (run.colour == ProtocolLog::blue())
-                blue += log.text().mid(at, run.length);
-            at += run.length;
-        }
-        QStringList chunks = blue.split(received);
-        if (!chunks.isEmpty() && chunks.first().isEmpty())
-            chunks.removeFirst();
-        return chunks;
-    }
-
-    int infoCount(const QString& text) const {
-        return int(
-            log.text().count(QStringLiteral("     [ ") + text + QStringLiteral(" ]\r\n\r\n")));
-    }
-
-    bool expectAbortState() {
-        return window.status == QStringLiteral(" Abbruch wegen Fehler") &&
-               window.buttonEnabled.value(0) && !window.buttonEnabled.value(1) &&
-               session.Record().ListComplete && !session.ConnectionOpen() &&
-               !session.ReplyAwaited();
-    }
-};
 
 // Each text with CR LF appended, as the client sends its lines.
 QStringList lines(std::initializer_list<const char*> texts) {
@@ -124,11 +65,6 @@ QStringList pieces(const QByteArray& reply, const QList<int>& positions) {
     }
     all << QString::fromLatin1(reply.mid(from));
     return all;
-}
-
-// An expected log text with the server's port filled in where it says <port>.
-QString withPort(QString text, quint16 port) {
-    return text.replace(QStringLiteral("<port>"), QString::number(port));
 }
 
 // A port on 127.0.0.1 that nothing listens on.
@@ -192,14 +128,6 @@ private slots:
     void strayLineAfterEveryReply();
     void headerInChunksIsParsedOnce_data();
     void headerInChunksIsParsedOnce();
-    void stallMidReplyTimesOut_data();
-    void stallMidReplyTimesOut();
-    void serverClosesWhileAReplyIsAwaited_data();
-    void serverClosesWhileAReplyIsAwaited();
-    void serverClosesWhileResting_data();
-    void serverClosesWhileResting();
-    void refusedLogOnStep_data();
-    void refusedLogOnStep();
     void failedDeletionPass_data();
     void failedDeletionPass();
     void deletionPassLogsOnAgain();
@@ -411,192 +339,6 @@ void TestSessionScripted::headerInChunksIsParsedOnce() {
     QCOMPARE(rig.loggedChunks().mid(4, 3), pieces(top, cutsIn(top, cuts)));
     QCOMPARE(rig.rows(), QStringList({"1|x@y.de||Hallo Welt||42||00000001|0000002A|"}));
     QVERIFY(rig.prompts.shown.isEmpty());
-    QCOMPARE(server.errors(), QStringList());
-}
-
-void TestSessionScripted::stallMidReplyTimesOut_data() {
-    QTest::addColumn<Pop3Script>("untilStall");
-    QTest::addColumn<QByteArray>("partial");
-    QTest::newRow("inside the header") << Pop3Script()
-                                              .expect("LIST 1\r\n")
-                                              .reply(Pop3Script::listReply(1, 42))
-                                              .expect("TOP 1 0\r\n")
-                                       << QByteArray("+OK\r\nSubject: halb");
-    QTest::newRow("inside a LIST line")
-        << Pop3Script().expect("LIST 1\r\n") << QByteArray("+OK 1 4");
-}
-
-void TestSessionScripted::stallMidReplyTimesOut() {
-    QFETCH(Pop3Script, untilStall);
-    QFETCH(QByteArray, partial);
-    ScriptedPop3Server server;
-    server.greeting().logOn("anna", "geheim").play(untilStall);
-    // The hold leaves room to count down part of the wait before the first bytes come.
-    server.hold().send(partial).stall();
-    QSignalSpy held(&server, &ScriptedPop3Server::held);
-    QSignalSpy serverSawClose(&server, &ScriptedPop3Server::clientClosed);
-    TcpSessionRig rig(server);
-
-    rig.session.ConnectSession();
-    const QString awaited = QString::fromLatin1(untilStall.steps().last().data);
-    QVERIFY(held.wait());
-    QCOMPARE(server.received().last(), awaited);
-    for (int i = 0; i < 100; ++i)
-        rig.session.Tick();
-    QCOMPARE(rig.session.Record().WaitSeconds, 100);
-    server.release();
-    WAIT_VERIFY(rig.log.text().contains(received + QString::fromLatin1(partial)));
-    // The bytes that came start the count again: the rest of the reply gets the whole limit.
-    QCOMPARE(rig.session.Record().WaitSeconds, 0);
-    QVERIFY(rig.session.ReplyAwaited());
-    for (int i = 0; i < 119; ++i)
-        rig.session.Tick();
-    QVERIFY(rig.prompts.shown.isEmpty());
-    rig.session.Tick();
-
-    QCOMPARE(rig.prompts.shown.size(), 1);
-    QCOMPARE(rig.prompts.lastText(), QStringLiteral("Keine Antwort seit 2 Minute(n). Die "
-                                                    "Verbindung wird daher abgebrochen."));
-    QVERIFY(rig.expectAbortState());
-    QVERIFY(serverSawClose.wait()); // the abort closed the socket; nothing else was sent
-    QCOMPARE(server.received().last(), awaited);
-    QCOMPARE(server.errors(), QStringList());
-}
-
-void TestSessionScripted::serverClosesWhileAReplyIsAwaited_data() {
-    QTest::addColumn<Pop3Script>("conversation");
-    QTest::addColumn<QString>("logEnd");
-    QTest::addColumn<int>("rows");
-    QTest::newRow("before the greeting")
-        << Pop3Script().accept().drop() << QStringLiteral("Port <port>\r\n\r\n") << 0;
-    QTest::newRow("in the middle of the header")
-        << (Pop3Script::greeting() + Pop3Script::logOn("anna", "geheim"))
-               .expect("LIST 1\r\n")
-               .reply(Pop3Script::listReply(1, 42))
-               .expect("TOP 1 0\r\n")
-               .send("+OK\r\nSubject: halb")
-               .drop()
-        << received + QStringLiteral("+OK\r\nSubject: halb     [ Kopf der "
-                                     "Nachricht 1 eingelesen ]\r\n\r\n")
-        << 1;
-    QTest::newRow("before the PASS reply")
-        << Pop3Script::greeting()
-               .expect("USER anna\r\n")
-               .reply("+OK\r\n")
-               .expect("PASS geheim\r\n")
-               .drop()
-        << received +
-               QStringLiteral("+OK\r\n     [ Postfachname akzeptiert ]\r\n\r\n--> SEND(1002): "
-                              "PASS <hidden>\r\n")
-        << 0;
-}
-
-void TestSessionScripted::serverClosesWhileAReplyIsAwaited() {
-    QFETCH(Pop3Script, conversation);
-    QFETCH(QString, logEnd);
-    QFETCH(int, rows);
-    ScriptedPop3Server server;
-    server.play(conversation);
-    TcpSessionRig rig(server);
-
-    rig.session.ConnectSession();
-    WAIT_COMPARE(rig.prompts.shown.size(), 1);
-
-    QCOMPARE(rig.prompts.lastText(), serverClosedText);
-    QCOMPARE(rig.prompts.shown.first().icon, Prompts::Icon::Error);
-    QVERIFY(rig.expectAbortState());
-    QVERIFY2(rig.log.text().endsWith(withPort(logEnd, server.port())),
-             qPrintable(rig.log.text().right(200)));
-    QCOMPARE(rig.list.Count(), rows);
-    QCOMPARE(server.connectionCount(), 1);
-    QCOMPARE(server.errors(), QStringList());
-}
-
-void TestSessionScripted::serverClosesWhileResting_data() {
-    QTest::addColumn<QByteArray>("farewell");
-    QTest::addColumn<QList<int>>("cuts");
-    const QByteArray inactivity = "-ERR Disconnected for inactivity.\r\n";
-    QTest::newRow("silently") << QByteArray() << QList<int>{};
-    // As an idle limit ends a connection: a last line, then the close.
-    QTest::newRow("after a farewell line") << inactivity << QList<int>{};
-    QTest::newRow("after a farewell in two pieces") << inactivity << QList<int>{5};
-}
-
-// The farewell answers no request: it is logged as received, and the close that follows is
-// the end of the session, not the end of the list.
-void TestSessionScripted::serverClosesWhileResting() {
-    QFETCH(QByteArray, farewell);
-    QFETCH(QList<int>, cuts);
-    ScriptedPop3Server server;
-    server.greeting().logOn("anna", "geheim").listWalk(numberedBySize);
-    TcpSessionRig rig(server);
-    QVERIFY(rig.readList());
-    const QString logBefore = rig.log.text();
-
-    server.reply(farewell, cuts).drop();
-    WAIT_VERIFY(!rig.session.ConnectionOpen());
-
-    QString farewellLog;
-    if (!farewell.isEmpty()) {
-        for (const QString& piece : pieces(farewell, cuts))
-            farewellLog += received + piece;
-    }
-    QCOMPARE(rig.log.text(),
-             logBefore + farewellLog +
-                 QStringLiteral("     [ Der Server hat die Verbindung beendet ]\r\n\r\n"));
-    QCOMPARE(rig.infoCount(endOfListInfo), 1);
-    QVERIFY(rig.prompts.shown.isEmpty());
-    QCOMPARE(rig.window.status, QStringLiteral(" Verbindung vom Server beendet"));
-    QCOMPARE(rig.window.buttonEnabled.value(0), true);
-    QCOMPARE(rig.window.buttonEnabled.value(1), false);
-    QCOMPARE(rig.list.Count(), 3);
-    QCOMPARE(server.errors(), QStringList());
-}
-
-void TestSessionScripted::refusedLogOnStep_data() {
-    QTest::addColumn<Pop3Script>("conversation");
-    QTest::addColumn<QStringList>("sent");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("logEnd"); // the refusal is the last entry
-    QTest::newRow("greeting") << Pop3Script::greeting("-ERR Too many connections\r\n")
-                              << QStringList() << QStringLiteral("Host antwortet nicht")
-                              << QStringLiteral("Port <port>\r\n\r\n<-- RECEIVED: -ERR Too many "
-                                                "connections\r\n");
-    // Judged once its line is whole, not by the lone "-".
-    QTest::newRow("USER, in two chunks")
-        << Pop3Script::greeting().expect("USER anna\r\n").reply("-ERR No such mailbox\r\n", {1})
-        << lines({"USER anna"}) << QStringLiteral("Postfach nicht bekannt.")
-        << QStringLiteral("USER anna\r\n<-- RECEIVED: -<-- RECEIVED: ERR No such mailbox\r\n");
-    QTest::newRow("PASS")
-        << Pop3Script::greeting()
-               .expect("USER anna\r\n")
-               .reply("+OK\r\n")
-               .expect("PASS geheim\r\n")
-               .reply("-ERR [AUTH] Authentication failed.\r\n")
-        << lines({"USER anna", "PASS geheim"})
-        << QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade von "
-                          "einem anderen Client benutzt.")
-        << QStringLiteral("PASS <hidden>\r\n<-- RECEIVED: -ERR [AUTH] Authentication failed.\r\n");
-}
-
-void TestSessionScripted::refusedLogOnStep() {
-    QFETCH(Pop3Script, conversation);
-    QFETCH(QStringList, sent);
-    QFETCH(QString, message);
-    QFETCH(QString, logEnd);
-    ScriptedPop3Server server;
-    server.play(conversation.stall());
-    TcpSessionRig rig(server);
-
-    rig.session.ConnectSession();
-    WAIT_COMPARE(rig.prompts.shown.size(), 1);
-    WAIT_VERIFY(!server.isConnected());
-
-    QCOMPARE(rig.prompts.lastText(), message);
-    QVERIFY(rig.expectAbortState());
-    QCOMPARE(server.received(), sent);
-    QVERIFY2(rig.log.text().endsWith(withPort(logEnd, server.port())),
-             qPrintable(rig.log.text().right(200)));
     QCOMPARE(server.errors(), QStringList());
 }
 

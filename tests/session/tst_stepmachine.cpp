@@ -101,13 +101,7 @@ private slots:
     void strayLineBegunAfterAReply_data();
     void strayLineBegunAfterAReply();
     void newConnectionAfterQuitStartsAfresh();
-    void refusedLogOnSteps_data();
-    void refusedLogOnSteps();
     void refusedTop();
-    void farewellWhileRestingIsTheServerClosing();
-    void stallMidReplyTimesOut();
-    void serverClosesWhileWaiting();
-    void serverClosesWhileResting();
     void replyJudgedByItsStep_data();
     void replyJudgedByItsStep();
     void newCommandForgetsPartialReplies();
@@ -369,38 +363,6 @@ void TestStepMachine::strayLineBegunAfterAReply() {
     QVERIFY(rig.host.awaited);
 }
 
-void TestStepMachine::refusedLogOnSteps_data() {
-    QTest::addColumn<int>("okReplies");
-    QTest::addColumn<QString>("message");
-
-    QTest::newRow("greeting") << 0 << "Host antwortet nicht";
-    QTest::newRow("USER") << 1 << "Postfach nicht bekannt.";
-    QTest::newRow("PASS") << 2
-                          << "Postfach und/oder Passwort nicht korrekt - oder Mailbox wird "
-                             "gerade von einem anderen Client benutzt.";
-}
-
-void TestStepMachine::refusedLogOnSteps() {
-    QFETCH(int, okReplies);
-    QFETCH(QString, message);
-
-    SessionRig rig;
-    rig.session.ConnectSession();
-    for (int i = 0; i < okReplies; ++i)
-        rig.socket.inject(QStringLiteral("+OK\r\n"));
-    const qsizetype sentBefore = rig.socket.sent.size();
-    rig.socket.inject(QStringLiteral("-ERR [AUTH] nope\r\n"));
-
-    QCOMPARE(rig.socket.sent.size(), sentBefore); // no further command, no QUIT
-    QCOMPARE(rig.socket.calls.last(), QStringLiteral("close"));
-    QCOMPARE(rig.prompts.shown.size(), 1);
-    QCOMPARE(rig.prompts.shown[0].text, message);
-    QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Error);
-    QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
-    QCOMPARE(rig.window.buttonEnabled[0], true);
-    QVERIFY(!rig.window.tickRunning);
-}
-
 void TestStepMachine::refusedTop() {
     SessionRig rig;
     rig.session.ConnectSession();
@@ -432,98 +394,6 @@ void TestStepMachine::newConnectionAfterQuitStartsAfresh() {
     rig.socket.inject(QStringLiteral("+OK ready\r\n"));
     QCOMPARE(rig.lastSent(), QStringLiteral("USER anna\r\n"));
     QVERIFY(rig.prompts.shown.isEmpty());
-}
-
-// A server's farewell while the list rests answers no request; the close that follows ends
-// the session as any close of a resting connection does.
-void TestStepMachine::farewellWhileRestingIsTheServerClosing() {
-    SessionRig rig;
-    {
-        FakeMailbox box = sampleMailbox();
-        Converse(rig, box);
-    }
-    const qsizetype sent = rig.socket.sent.size();
-    const QString logBefore = rig.log.text();
-    const QString statusBefore = rig.window.status;
-    const QString captionBefore = rig.window.listFrameCaption;
-    const QMap<int, bool> buttonsBefore = rig.window.buttonEnabled;
-    const QString farewell = QStringLiteral("-ERR Disconnected for inactivity.\r\n");
-    rig.socket.inject(farewell);
-
-    QCOMPARE(rig.log.text(), logBefore + QStringLiteral("<-- RECEIVED: ") + farewell);
-    QCOMPARE(rig.window.status, statusBefore);
-    QCOMPARE(rig.window.listFrameCaption, captionBefore);
-    QCOMPARE(rig.window.buttonEnabled, buttonsBefore);
-    QVERIFY(!rig.window.tickRunning);
-    QCOMPARE(rig.socket.sent.size(), sent);
-
-    rig.socket.dropConnection();
-    QCOMPARE(rig.log.text(), logBefore + QStringLiteral("<-- RECEIVED: ") + farewell +
-                                 QStringLiteral("     [ Der Server hat die Verbindung beendet "
-                                                "]\r\n\r\n"));
-    QCOMPARE(rig.window.status, QStringLiteral(" Verbindung vom Server beendet"));
-    QCOMPARE(rig.window.buttonEnabled[0], true);
-    QCOMPARE(rig.window.buttonEnabled[1], false);
-    QCOMPARE(rig.list.Count(), 3);
-    QVERIFY(rig.prompts.shown.isEmpty());
-}
-
-void TestStepMachine::stallMidReplyTimesOut() {
-    SessionRig rig; // time-out entry "2": 120 seconds
-    rig.session.ConnectSession();
-    for (const char* reply : {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 5\r\n"})
-        rig.socket.inject(QString::fromLatin1(reply));
-    for (int i = 0; i < 100; ++i)
-        rig.session.Tick();
-    rig.socket.inject(QStringLiteral("+OK\r\nSubject: halb"));
-    QCOMPARE(rig.session.Record().WaitSeconds, 0); // the chunk restarted the count
-    for (int i = 0; i < 119; ++i)
-        rig.session.Tick();
-    QVERIFY(rig.prompts.shown.isEmpty());
-    rig.session.Tick();
-
-    QCOMPARE(rig.prompts.lastText(),
-             QStringLiteral("Keine Antwort seit 2 Minute(n). Die Verbindung wird daher "
-                            "abgebrochen."));
-    QCOMPARE(rig.socket.calls.last(), QStringLiteral("close"));
-    QCOMPARE(rig.window.buttonEnabled[0], true);
-    QVERIFY(!rig.window.tickRunning);
-}
-
-void TestStepMachine::serverClosesWhileWaiting() {
-    SessionRig rig;
-    rig.session.ConnectSession();
-    rig.socket.inject(QStringLiteral("+OK\r\n"));
-    rig.socket.dropConnection();
-
-    QCOMPARE(rig.prompts.shown.size(), 1);
-    QVERIFY(rig.prompts.lastText().contains(QStringLiteral("Verbindung beendet")));
-    QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
-    QCOMPARE(rig.window.buttonEnabled[0], true);
-    QCOMPARE(rig.window.buttonEnabled[1], false);
-    QCOMPARE(rig.session.Record().ListComplete, true);
-    QVERIFY(!rig.session.ConnectionOpen());
-}
-
-void TestStepMachine::serverClosesWhileResting() {
-    SessionRig rig;
-    {
-        FakeMailbox box = sampleMailbox();
-        Converse(rig, box);
-    }
-    rig.socket.dropConnection();
-
-    QVERIFY(rig.prompts.shown.isEmpty());
-    QVERIFY(rig.log.text().endsWith(
-        QStringLiteral("     [ Der Server hat die Verbindung beendet ]\r\n\r\n")));
-    QCOMPARE(rig.window.status, QStringLiteral(" Verbindung vom Server beendet"));
-    QCOMPARE(rig.window.buttonEnabled[0], true);
-    QCOMPARE(rig.window.buttonEnabled[1], false);
-    QCOMPARE(rig.list.Count(), 3); // the rows stay
-    QVERIFY(!rig.session.ConnectionOpen());
-
-    rig.socket.dropConnection(); // reported twice: said once
-    QCOMPARE(rig.log.text().count(QStringLiteral("Der Server hat die Verbindung beendet")), 1);
 }
 
 void TestStepMachine::replyJudgedByItsStep_data() {

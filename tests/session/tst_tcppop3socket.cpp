@@ -2,8 +2,8 @@
 // also check the scripted server itself: its transcript pieces, several connections in a row
 // and the mismatches it reports.
 
-#include "session/eventwait.h"
 #include "session/tcppop3socket.h"
+#include "support/eventwait.h"
 #include "support/scriptedpop3server.h"
 
 #include <QSignalSpy>

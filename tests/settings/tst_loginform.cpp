@@ -3,6 +3,7 @@
 #include "settings/passwordkeeper.h"
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
+#include "support/designgeometry.h"
 #include "support/fakeprompts.h"
 #include "support/fakesecretstore.h"
 #include "support/settingssandbox.h"
@@ -128,13 +129,12 @@ bool TestLoginForm::runDialog(const std::function<void(QWidget*)>& act,
 }
 
 void TestLoginForm::controlsAtDesignGeometry_data() {
-    QTest::addColumn<QString>("name");
+    AddDesignGeometryColumns();
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QRect>("twips");
 
+    // Every control sits in the dialog itself.
     const auto row = [](const char* name, const char* caption, int l, int t, int w, int h) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption)
-                            << QRect(l, t, w, h);
+        AddDesignGeometryRow(name, "LoginForm", l, t, w, h) << QString::fromUtf8(caption);
     };
     row("Label1_0", "POP3-Server", 120, 180, 1575, 315);
     row("ServerNameTB", "", 1680, 180, 2895, 315);
@@ -148,16 +148,13 @@ void TestLoginForm::controlsAtDesignGeometry_data() {
 }
 
 void TestLoginForm::controlsAtDesignGeometry() {
-    QFETCH(QString, name);
     QFETCH(QString, caption);
-    QFETCH(QRect, twips);
 
     LoginForm form(f_->prompts, f_->passwords);
-    auto* widget = form.findChild<QWidget*>(name);
-    QVERIFY2(widget, qPrintable(name));
+    QWidget* widget = CheckDesignGeometry(form);
+    if (!widget)
+        return;
     QCOMPARE(widget->parentWidget(), &form);
-    QCOMPARE(widget->geometry(),
-             QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
     if (auto* label = qobject_cast<QLabel*>(widget))
         QCOMPARE(label->text(), caption);
     if (auto* b = qobject_cast<QPushButton*>(widget))

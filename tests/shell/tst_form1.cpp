@@ -8,6 +8,7 @@
 #include "settings/settingkeys.h"
 #include "settings/settingsstore.h"
 #include "shell/captionedframe.h"
+#include "support/designgeometry.h"
 #include "support/form1fixture.h"
 #include "support/settingssandbox.h"
 
@@ -95,14 +96,8 @@ private slots:
 };
 
 void TestForm1::controlsAtDesignGeometry_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("container");
-    QTest::addColumn<QRect>("twips");
-
-    const auto row = [](const char* name, const char* container, int l, int t, int w, int h) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(container)
-                            << QRect(l, t, w, h);
-    };
+    AddDesignGeometryColumns();
+    const auto row = AddDesignGeometryRow;
     row("Frame2", "Form1", 60, 60, 9255, 3195);
     row("LV", "Frame2", 120, 240, 9015, 2415);
     row("Frame4", "Frame2", 120, 2760, 9015, 315);
@@ -130,17 +125,9 @@ void TestForm1::controlsAtDesignGeometry_data() {
 }
 
 void TestForm1::controlsAtDesignGeometry() {
-    QFETCH(QString, name);
-    QFETCH(QString, container);
-    QFETCH(QRect, twips);
-
     Form1Fixture f;
     f.window->Load();
-    auto* widget = f.window->findChild<QWidget*>(name);
-    QVERIFY2(widget, qPrintable(name));
-    QCOMPARE(widget->parentWidget()->objectName(), container);
-    QCOMPARE(widget->geometry(),
-             QRect(twips.left() / 15, twips.top() / 15, twips.width() / 15, twips.height() / 15));
+    CheckDesignGeometry(*f.window);
 }
 
 void TestForm1::buttonsAtStart_data() {

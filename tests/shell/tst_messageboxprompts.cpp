@@ -1,9 +1,11 @@
 // The real message boxes behind the prompts seam, driven while they are up: which button is
-// the default, and what Enter and closing the box answer.
+// the default, what Enter and closing the box answer, and that the text (which can carry what a
+// server sent) is shown as plain text with the program's line breaks.
 
 #include "shell/messageboxprompts.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +17,8 @@ class TestMessageBoxPrompts : public QObject {
 private slots:
     void defaultButtonAndKeys_data();
     void defaultButtonAndKeys();
+    void serverTextShownPlainWithItsLineBreaks_data();
+    void serverTextShownPlainWithItsLineBreaks();
 };
 
 void TestMessageBoxPrompts::defaultButtonAndKeys_data() {
@@ -52,6 +56,56 @@ void TestMessageBoxPrompts::defaultButtonAndKeys() {
         prompts.show(Prompts::Icon::Question, QStringLiteral("Frage?"), Prompts::Buttons(buttons));
     QCOMPARE(shownDefault, defaultButton);
     QCOMPARE(int(given), answer);
+}
+
+void TestMessageBoxPrompts::serverTextShownPlainWithItsLineBreaks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    // As the certificate question puts it: the subject is whatever the server's certificate
+    // names, markup included.
+    QTest::newRow("certificate subject with markup")
+        << QStringLiteral("Zertifikat nicht überprüfbar.\r\rAusgestellt für: <b>Bank</b><img "
+                          "src=\"x.png\">")
+        << QStringLiteral("Zertifikat nicht überprüfbar.\n\nAusgestellt für: <b>Bank</b><img "
+                          "src=\"x.png\">");
+    QTest::newRow("entity and a tag alone")
+        << QStringLiteral("&lt;i&gt; <i>x") << QStringLiteral("&lt;i&gt; <i>x");
+    QTest::newRow("CR LF is one line break")
+        << QStringLiteral("Eins\r\nZwei\r\n") << QStringLiteral("Eins\nZwei\n");
+    QTest::newRow("lone CRs and an LF")
+        << QStringLiteral("Eins\rZwei\r\rDrei\nVier") << QStringLiteral("Eins\nZwei\n\nDrei\nVier");
+}
+
+void TestMessageBoxPrompts::serverTextShownPlainWithItsLineBreaks() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    bool seen = false;
+    Qt::TextFormat boxFormat = Qt::AutoText;
+    Qt::TextFormat labelFormat = Qt::AutoText;
+    QString labelText;
+    QString title;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = true;
+        boxFormat = box->textFormat();
+        title = box->windowTitle();
+        // The label that shows the text, as Qt names it inside every message box.
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            labelFormat = label->textFormat();
+            labelText = label->text();
+        }
+        box->done(QMessageBox::Ok);
+    });
+    MessageBoxPrompts prompts;
+    const Prompts::Answer given = prompts.show(Prompts::Icon::Question, text, Prompts::Buttons::Ok);
+    QVERIFY(seen);
+    QCOMPARE(int(given), int(Prompts::Answer::Ok));
+    QCOMPARE(title, QStringLiteral("Boxfeger"));
+    QCOMPARE(boxFormat, Qt::PlainText);
+    QCOMPARE(labelFormat, Qt::PlainText);
+    QCOMPARE(labelText, shown);
 }
 
 QTEST_MAIN(TestMessageBoxPrompts)

@@ -4,6 +4,7 @@ void FakeSocket::close() {
     calls << QStringLiteral("close");
     open = false;
     pending_.clear();
+    emit called();
 }
 
 void FakeSocket::connectToHost(const QString& h, int p) {
@@ -11,6 +12,7 @@ void FakeSocket::connectToHost(const QString& h, int p) {
     host = h;
     port = p;
     open = true;
+    emit called();
 }
 
 bool FakeSocket::send(const QString& text) {
@@ -18,6 +20,7 @@ bool FakeSocket::send(const QString& text) {
         return false;
     calls << QStringLiteral("send ") + text;
     sent << text;
+    emit called();
     return true;
 }
 

@@ -45,6 +45,10 @@ public:
     int port = 0;
     bool open = false;
 
+signals:
+    // The program has connected, sent or closed: a fake server looks at calls from here on.
+    void called();
+
 private:
     QString pending_;
 };

@@ -4,6 +4,7 @@
 #include "session/protocollog.h"
 #include "session/session.h"
 #include "settings/account.h"
+#include "support/eventwait.h"
 #include "support/fakeinternet.h"
 #include "support/fakeprompts.h"
 #include "support/fakesessionwindow.h"
@@ -39,6 +40,45 @@ template <class Socket> struct BasicSessionRig {
         for (int i = 1; i <= list.Count(); ++i)
             all << row(i);
         return all;
+    }
+
+    // Logs on and waits until the list has been read without an error (for a socket whose
+    // server answers from the event loop).
+    bool readList() {
+        session.ConnectSession();
+        return WaitUntil([this] { return session.Record().ListComplete; }) &&
+               prompts.shown.isEmpty();
+    }
+
+    // The chunks as the log received them: the blue text cut at each received-data prefix.
+    QStringList loggedChunks() const {
+        const QString received = QStringLiteral("<-- RECEIVED: ");
+        QString blue;
+        int at = 0;
+        for (const ProtocolLog::Run& run : log.runs()) {
+            if (run.colour == ProtocolLog::blue())
+                blue += log.text().mid(at, run.length);
+            at += run.length;
+        }
+        QStringList chunks = blue.split(received);
+        if (!chunks.isEmpty() && chunks.first().isEmpty())
+            chunks.removeFirst();
+        return chunks;
+    }
+
+    // How often the info line with this text was logged.
+    int infoCount(const QString& text) const {
+        return int(
+            log.text().count(QStringLiteral("     [ ") + text + QStringLiteral(" ]\r\n\r\n")));
+    }
+
+    // The state after a session ended for an error: "Abbruch wegen Fehler", log-on possible
+    // again, nothing awaited.
+    bool expectAbortState() const {
+        return window.status == QStringLiteral(" Abbruch wegen Fehler") &&
+               window.buttonEnabled.value(0) && !window.buttonEnabled.value(1) &&
+               session.Record().ListComplete && !session.ConnectionOpen() &&
+               !session.ReplyAwaited();
     }
 
     Socket socket;
