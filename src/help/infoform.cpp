@@ -2,11 +2,11 @@
 
 #include "help/clickaction.h"
 #include "help/help.h"
+#include "help/infobox.h"
 #include "help/makersite.h"
 #include "help/pictures.h"
 #include "help/shellopener.h"
 #include "help/weblinks.h"
-#include "util/kvsammlung2divfu.h"
 #include "util/programname.h"
 #include "util/twips.h"
 
@@ -19,15 +19,6 @@
 #include <QScreen>
 
 namespace {
-
-constexpr int SmallScreenWidth = 640;
-constexpr int SmallScreenHeight = 480;
-// The version's revision as a letter, in parentheses.
-constexpr int BracketedRevisionLetterStyle = 0x100;
-
-QString Description() {
-    return QStringLiteral("Komplette eMail-Pflege ohne Download");
-}
 
 void makeBold(QWidget* widget) {
     QFont bold = widget->font();
@@ -164,11 +155,7 @@ bool InfoForm::event(QEvent* event) {
 }
 
 QPoint InfoForm::PlacementOn(const QRect& screen, const QSize& clientSize, const QMargins& frame) {
-    if (screen.width() <= SmallScreenWidth || screen.height() <= SmallScreenHeight)
-        return screen.topLeft();
-    const QSize outer = clientSize.grownBy(frame);
-    return screen.topLeft() +
-           QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
+    return Help::InfoBoxPlacementOn(screen, clientSize, frame);
 }
 
 QMargins InfoForm::FrameOf(const QWidget* window) {
@@ -179,30 +166,19 @@ QMargins InfoForm::FrameOf(const QWidget* window) {
 }
 
 QString InfoForm::BracketedVersion() {
-    return KVSAMMLUNG2DIVFU::VersionText(BracketedRevisionLetterStyle);
+    return Help::InfoBoxBracketedVersion();
 }
 
 QString InfoForm::BracketedVersion(int major, int minor, int revision) {
-    return KVSAMMLUNG2DIVFU::VersionText(BracketedRevisionLetterStyle, major, minor, revision);
+    return Help::InfoBoxBracketedVersion(major, minor, revision);
 }
 
 QString InfoForm::InfoText(const QString& bracketedVersion) {
-    const QString description = Description();
-    const QString titleLine =
-        ProgramName() + bracketedVersion + QStringLiteral(" \u2013") +
-        KVSAMMLUNG2DIVFU::ChooseText(QStringLiteral(" "), !description.isEmpty(), QString()) +
-        description;
-    const QString closing =
-        QStringLiteral("Verbesserungsvorschläge sind gerne willkommen. Weitere interessante "
-                       "Tools und Infos finden Sie auf unserer Web-Site unter ") +
-        Help::MakerSiteHost();
-    return titleLine + QStringLiteral("\n\n") + closing;
+    return Help::InfoBoxText(bracketedVersion);
 }
 
 QString InfoForm::MailLink(const QString& bracketedVersion, const QString& systemVersion) {
-    return QStringLiteral("mailto:") + Help::MakerSupportMail() + QStringLiteral("?subject=") +
-           QStringLiteral("Ihre Software ") + ProgramName() + bracketedVersion +
-           QStringLiteral(" unter Windows ") + systemVersion;
+    return Help::InfoBoxMailLink(bracketedVersion, systemVersion);
 }
 
 void InfoForm::ButtonClicked(int index) {

@@ -22,25 +22,15 @@ public:
     // the window manager has framed the box, it is placed again by its own frame.
     void Load(const QRect& screen, const QMargins& expectedFrame = {});
 
-    // Where the window goes (its outer top left, as move() takes it): at the top left of a
-    // screen of at most 640 × 480 pixels, otherwise so that the window, frame included, is
-    // centred on the screen.
-    static QPoint PlacementOn(const QRect& screen, const QSize& clientSize, const QMargins& frame);
-
     // The frame around a window's client area, as far as it is known (none before the window
     // has been shown).
     static QMargins FrameOf(const QWidget* window);
 
-    // " (V3.15)", with the revision's letter from revision 100 on (" (V3.15a)").
+    // The box's placement and texts, as help/infobox.h has them.
+    static QPoint PlacementOn(const QRect& screen, const QSize& clientSize, const QMargins& frame);
     static QString BracketedVersion();
     static QString BracketedVersion(int major, int minor, int revision);
-
-    // The main text: the title line, an empty line and the closing sentence with the maker's
-    // host, lines broken by line feeds.
     static QString InfoText(const QString& bracketedVersion);
-
-    // The mail link to the maker, its subject naming the program's and the system's version; the
-    // subject is left as it is, not encoded.
     static QString MailLink(const QString& bracketedVersion, const QString& systemVersion);
 
     // Client size in twips.

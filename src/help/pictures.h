@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The pictures stored with the program's windows. They live in the core library's resources,
+// The pictures stored with the program's windows. They live in the widgets library's resources,
 // which a static library must register before first use; every access goes through here.
 namespace Help {
 

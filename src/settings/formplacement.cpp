@@ -1,8 +1,6 @@
 #include "settings/formplacement.h"
 
-#include "settings/settingkeys.h"
-#include "settings/settingsstore.h"
-#include "util/numerictext.h"
+#include "settings/storedplacement.h"
 #include "util/twips.h"
 
 #include <QEvent>
@@ -15,14 +13,6 @@
 namespace KVSAMMLUNG {
 
 namespace {
-
-int toPixels(double twips) {
-    return RoundHalfEven(twips / TwipsPerPixel);
-}
-
-double storedNumber(const QString& key) {
-    return NumericValue(GetSettingValue(key, -1));
-}
 
 // The room the window frame takes around the client area, as far as it is known yet.
 QSize frameExtra(const QWidget* window) {
@@ -92,11 +82,7 @@ void CenterForm(QWidget* window) {
 }
 
 void CenterForm(QWidget* window, const QRect& screenTwips) {
-    const QRect outer = window->frameGeometry();
-    // Integer division truncates towards zero, as the halving must for a negative offset.
-    const int left = (screenTwips.width() - PixelsToTwips(outer.width())) / 2;
-    const int top = (screenTwips.height() - PixelsToTwips(outer.height())) / 2;
-    window->move(toPixels(screenTwips.x() + left), toPixels(screenTwips.y() + top));
+    window->move(CenteredPosition(window->frameGeometry().size(), screenTwips));
 }
 
 void SaveFormPlacement(QWidget* window) {
@@ -104,11 +90,7 @@ void SaveFormPlacement(QWidget* window) {
 }
 
 void SaveFormPlacement(QWidget* window, const QRect& screenTwips) {
-    const QRect outer = window->frameGeometry();
-    SaveSettingValue(SettingKeys::Top, PixelsToTwips(outer.y()) - screenTwips.y());
-    SaveSettingValue(SettingKeys::Left, PixelsToTwips(outer.x()) - screenTwips.x());
-    SaveSettingValue(SettingKeys::Width, PixelsToTwips(outer.width()));
-    SaveSettingValue(SettingKeys::Height, PixelsToTwips(outer.height()));
+    SavePlacement(window->frameGeometry(), screenTwips);
 }
 
 void RestoreFormPlacement(QWidget* window) {
@@ -116,33 +98,10 @@ void RestoreFormPlacement(QWidget* window) {
 }
 
 void RestoreFormPlacement(QWidget* window, const QRect& screenTwips) {
-    const double top = storedNumber(SettingKeys::Top);
-    const double left = storedNumber(SettingKeys::Left);
-    const double width = storedNumber(SettingKeys::Width);
-    const double height = storedNumber(SettingKeys::Height);
-    const double screenHeight = screenTwips.height();
-    const double screenWidth = screenTwips.width();
-
-    // A stored size below the window's design size (the size it has before the placement is
-    // restored) would give a window too small to use, down to none at all.
-    const QRect design = window->frameGeometry();
-    const bool sizeUsable = !(width > 0 && toPixels(width) < design.width()) &&
-                            !(height > 0 && toPixels(height) < design.height());
-
-    if (sizeUsable && 0 <= top && top < screenHeight && 0 <= left && left < screenWidth) {
-        window->move(toPixels(screenTwips.x() + left), toPixels(screenTwips.y() + top));
-        // Each dimension is taken only where it fits; the position stands either way.
-        std::optional<int> outerWidth;
-        std::optional<int> outerHeight;
-        if (height > 0 && top + height <= screenHeight)
-            outerHeight = toPixels(height);
-        if (width > 0 && left + width <= screenWidth)
-            outerWidth = toPixels(width);
-        if (outerWidth || outerHeight)
-            new OuterSizeKeeper(window, outerWidth, outerHeight);
-    } else {
-        CenterForm(window, screenTwips);
-    }
+    const Placement placement = RestoredPlacement(window->frameGeometry().size(), screenTwips);
+    window->move(placement.position);
+    if (placement.outerWidth || placement.outerHeight)
+        new OuterSizeKeeper(window, placement.outerWidth, placement.outerHeight);
     window->update();
 }
 

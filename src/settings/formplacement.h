@@ -7,7 +7,8 @@ class QWidget;
 // The main window's placement between runs. Values are the window's outer edges (frame
 // included) in twips, relative to the top-left corner of the primary screen, whose full size
 // (not the work area) is the screen the rules below test against. The overloads with a screen
-// rectangle, in twips, serve tests that must not depend on the real screen.
+// rectangle, in twips, serve tests that must not depend on the real screen. The rules on
+// rectangles are settings/storedplacement.h; this part moves and sizes the window.
 namespace KVSAMMLUNG {
 
 // The primary screen's full geometry in twips.
