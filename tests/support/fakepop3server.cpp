@@ -48,11 +48,7 @@ QStringList FakePop3Server::errors() const {
 }
 
 bool FakePop3Server::isFinished() const {
-    if (stopped_)
-        return false;
-    if (next_ == steps_.size())
-        return true;
-    return next_ == steps_.size() - 1 && steps_.at(next_).kind == Step::Kind::Stall;
+    return !stopped_ && Pop3Script::PlayedToEnd(steps_, next_);
 }
 
 // What the session has done with the socket since the last look, in order.

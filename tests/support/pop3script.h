@@ -66,6 +66,12 @@ public:
     static QByteArray listEndReply(int number);
 
     const QList<Step>& steps() const { return steps_; }
+    // Whether a server whose next step is next has played steps to their end: every step is
+    // played, or only a final stall is left.
+    static bool PlayedToEnd(const QList<Step>& steps, qsizetype next) {
+        return next == steps.size() ||
+               (next == steps.size() - 1 && steps.at(next).kind == Step::Kind::Stall);
+    }
     // Mistakes in building the script (such as a split position outside the reply); the
     // server reports them among its errors.
     const QStringList& problems() const { return problems_; }

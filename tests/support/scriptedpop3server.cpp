@@ -84,11 +84,7 @@ QStringList ScriptedPop3Server::errors() const {
 }
 
 bool ScriptedPop3Server::isFinished() const {
-    if (stopped_)
-        return false;
-    if (next_ == steps_.size())
-        return true;
-    return next_ == steps_.size() - 1 && steps_.at(next_).kind == Step::Kind::Stall;
+    return !stopped_ && Pop3Script::PlayedToEnd(steps_, next_);
 }
 
 void ScriptedPop3Server::advance() {
