@@ -146,6 +146,8 @@ void Form1::createControls() {
     tick_ = new QTimer(this);
     tick_->setObjectName(QStringLiteral("Tick"));
     tick_->setInterval(1000);
+    // It counts the seconds of a wait: a coarse timer may fire a twentieth early or late.
+    tick_->setTimerType(Qt::PreciseTimer);
 }
 
 QPushButton* Form1::addButton(int index, const QString& caption, QWidget* container, int left,
