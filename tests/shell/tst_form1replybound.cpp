@@ -1,7 +1,9 @@
 #include "session/session.h"
 #include "support/form1fixture.h"
 #include "support/settingssandbox.h"
+#include "util/eventdispatcher.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -9,7 +11,7 @@
 #include <chrono>
 
 // A reply that keeps coming in small pieces, through the main window as the program runs it:
-// its own one-second timer, not ticks called by hand.
+// its own one-second timer on the program's event dispatcher, not ticks called by hand.
 class TestForm1ReplyBound : public QObject {
     Q_OBJECT
 
@@ -65,5 +67,11 @@ void TestForm1ReplyBound::tricklingReplyEndsAtItsBound() {
     QVERIFY(!session.ConnectionOpen());
 }
 
-QTEST_MAIN(TestForm1ReplyBound)
+// The window's timer runs under the event dispatcher the program itself runs on.
+int main(int argc, char* argv[]) {
+    ChooseEventDispatcher();
+    QApplication app(argc, argv);
+    TestForm1ReplyBound test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_form1replybound.moc"
