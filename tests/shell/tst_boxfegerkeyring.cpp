@@ -61,6 +61,17 @@ QString VisibleWindows() {
     return titles.join(QStringLiteral(" / "));
 }
 
+// What the keyring holds for the program's account, or nothing.
+QString KeyringHolds(const QString& account) {
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("lookup"), QStringLiteral("server"), QStringLiteral("Boxfeger"),
+                QStringLiteral("user"), account});
+    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
 bool Type(const QString& text) {
     return XdoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text})
         .has_value();
@@ -130,8 +141,10 @@ void TestBoxfegerKeyring::passwordIsKeptForTheNextStart() {
     QVERIFY(Keys(dialog, {QStringLiteral("alt+o")}));
     QTRY_VERIFY2_WITH_TIMEOUT(server.received().contains(QStringLiteral("LIST 1\r\n")),
                               qPrintable(conversation()), 20000);
-    // The keyring's answer to the write comes within moments; "Ende" closes the program then.
-    QTest::qWait(1000);
+    // The keyring itself holds the password, asked through libsecret's own tool (QtKeychain
+    // files it under "server", the program's name, and "user", the account); then "Ende".
+    const QString account = QStringLiteral("pop3://anna@") + serverWord;
+    QTRY_COMPARE_WITH_TIMEOUT(KeyringHolds(account), QStringLiteral("Kenn wort"), 10000);
     window = WindowNamed(QStringLiteral("^Boxfeger - "));
     QVERIFY(Keys(window, {QStringLiteral("alt+e")}));
     QVERIFY(first.waitForFinished(20000));
