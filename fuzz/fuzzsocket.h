@@ -21,6 +21,10 @@ public:
         return data;
     }
     void acceptCertificate() override {}
+    // The handshake never finishes: the fuzzer's server speaks plain text only.
+    bool startTls() override { return open; }
+    bool isEncrypted() const override { return false; }
+    bool peerIsLoopback() const override { return true; }
 
     void feed(const QString& data) {
         pending_ += data;

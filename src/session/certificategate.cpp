@@ -64,7 +64,7 @@ QString CertificateGate::RefusalText(const QString& host, int port,
     return QStringLiteral("Keine Verbindung zum POP3-Server \"") + host +
            QStringLiteral("\", Port ") + QString::number(port) +
            QStringLiteral(":\rDas Zertifikat des Servers wurde nicht angenommen.\r") +
-           problem.reasons + QStringLiteral("\rEs wurde nichts an den Server gesendet.");
+           problem.reasons + QStringLiteral("\rName und Passwort wurden nicht gesendet.");
 }
 
 QString CertificateGate::EncryptedText(const QString& protocol, const QString& subject,

@@ -35,6 +35,16 @@ public:
     // Lets the handshake go on after certificateUnverified(): the certificate is accepted for
     // this one connection.
     virtual void acceptCertificate() = 0;
+    // Starts the TLS handshake on a plain connection that stands (after the server has agreed
+    // to STLS). The handshake ends like one at the start: encrypted(), certificateUnverified()
+    // or connectFailed(TlsHandshake). False, with nothing started, when no plain connection
+    // stands or data the server sent in plain text is still unread: data that came before the
+    // handshake cannot belong to the encrypted conversation.
+    virtual bool startTls() = 0;
+    // True while the connection is encrypted.
+    virtual bool isEncrypted() const = 0;
+    // True when the connection's peer is on this computer's loopback interface.
+    virtual bool peerIsLoopback() const = 0;
 
 signals:
     // Data has been received; takeReceived() hands it over.
@@ -44,8 +54,8 @@ signals:
     void connectFailed(Pop3Socket::ConnectError error);
     // The server closed (or the network broke) a connection that had stood.
     void connectionLost();
-    // The TLS handshake has finished with a verified (or accepted) certificate; the greeting
-    // follows.
+    // The TLS handshake has finished with a verified (or accepted) certificate; on a connection
+    // encrypted from the start the greeting follows.
     void encrypted(const QString& protocol, const QString& subject, const QString& issuer);
     // The server's certificate could not be verified. The handshake waits, with nothing sent,
     // until acceptCertificate() or close(); it is reported from the event loop.

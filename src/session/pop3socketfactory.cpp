@@ -9,9 +9,7 @@ QSslConfiguration Pop3SocketFactory::TlsConfiguration() const {
     return configuration;
 }
 
-QTcpSocket* Pop3SocketFactory::Create(int port, QObject* parent) const {
-    if (!UsesTls(port))
-        return new QTcpSocket(parent);
+QSslSocket* Pop3SocketFactory::Create(QObject* parent) const {
     auto* socket = new QSslSocket(parent);
     socket->setSslConfiguration(TlsConfiguration());
     return socket;

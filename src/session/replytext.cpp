@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include <limits>
 
 // Looks at the start only: a multi-line reply is judged again with every chunk, and copying
@@ -43,4 +45,31 @@ int LeadingNumber(const QString& text) {
             return std::numeric_limits<int>::max();
     }
     return static_cast<int>(value);
+}
+
+QString ReplyReason(const QString& reply, int maxLength) {
+    qsizetype end = reply.indexOf(QLatin1StringView("\r\n"));
+    if (end < 0)
+        end = reply.size();
+    QString line = reply.left(std::min<qsizetype>(end, maxLength));
+    for (QChar& c : line)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char('?');
+    line = line.trimmed();
+    if (end > maxLength)
+        line += QStringLiteral("...");
+    return line;
+}
+
+bool NamesPlainTextRefusal(const QString& reply) {
+    static const QLatin1StringView Words[] = {
+        QLatin1StringView("[AUTH]"),     QLatin1StringView("plaintext"),
+        QLatin1StringView("plain text"), QLatin1StringView("cleartext"),
+        QLatin1StringView("clear text"), QLatin1StringView("SSL/TLS"),
+    };
+    const QString line = ReplyReason(reply, 1000);
+    for (QLatin1StringView word : Words)
+        if (line.contains(word, Qt::CaseInsensitive))
+            return true;
+    return false;
 }

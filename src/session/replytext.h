@@ -21,3 +21,11 @@ QString ExtractAddress(const QString& value);
 // The number at the start of a text (a row text or a reply field): leading decimal digits as
 // a 32-bit integer, 0 when the text does not begin with a digit. Too many digits saturate.
 int LeadingNumber(const QString& text);
+
+// The first line of a reply as a message may quote it: without its line end, each control
+// character shown as "?", and cut to maxLength characters (with "..." after a cut).
+QString ReplyReason(const QString& reply, int maxLength);
+
+// True when a refusal says that the server takes no log-on in clear text: the response code
+// "[AUTH]" or the usual wording of such a refusal.
+bool NamesPlainTextRefusal(const QString& reply);

@@ -8,8 +8,11 @@
 #include "session/protocollog.h"
 #include "session/replytext.h"
 #include "session/steps.h"
+#include "settings/plainlogonconsent.h"
 #include "util/programname.h"
 #include "util/prompts.h"
+
+#include <utility>
 
 Session::Session(Pop3Socket& socket, MessageList& list, ProtocolLog& log, Prompts& prompts,
                  InternetConnection& internet, QObject* parent)
@@ -29,6 +32,11 @@ Session::Session(Pop3Socket& socket, MessageList& list, ProtocolLog& log, Prompt
     connect(&socket_, &Pop3Socket::dataArrived, this, &Session::onDataArrived);
     connect(&socket_, &Pop3Socket::connectFailed, this, &Session::onConnectFailed);
     connect(&socket_, &Pop3Socket::connectionLost, this, &Session::onConnectionLost);
+    // After the certificate gate's own handler, which logs the finished handshake.
+    connect(&socket_, &Pop3Socket::encrypted, this, &Session::onEncrypted);
+    keepAlive_.setSingleShot(true);
+    keepAlive_.setInterval(DefaultKeepAliveInterval);
+    connect(&keepAlive_, &QTimer::timeout, this, &Session::keepAliveDue);
 }
 
 Session::~Session() = default;
@@ -59,6 +67,12 @@ void Session::OfferHangUp() {
 // Everything the window shows of the session goes out in one piece.
 void Session::publish() {
     display_.atRest = !connectionOpen_ || (pop_.ListComplete && !ReplyAwaited());
+    // The keep-alive interval counts from the moment the session came to rest.
+    const bool resting = connectionOpen_ && pop_.ListComplete && !ReplyAwaited();
+    if (resting && !keepAlive_.isActive())
+        keepAlive_.start();
+    else if (!resting)
+        keepAlive_.stop();
     display_.tickRunning = timeout_.Running();
     display_.waitMaximum = timeout_.BarMaximum();
     display_.waitValue = timeout_.BarValue();
@@ -85,6 +99,7 @@ void Session::ConnectSession() {
     list_.SetSortingOn(false);
     setButtons(false, display_.deleteEnabled);
     pop_.ListComplete = false;
+    deferred_ = nullptr;
     socket_.close();
     steps_.BeginLogOn();
     timeout_.StartReplyTimer();
@@ -102,6 +117,7 @@ void Session::ConnectSession() {
 
 void Session::AbortSession(const QString& message) {
     timeout_.StopReplyTimer();
+    deferred_ = nullptr;
     // Whatever was gathered of the reply is of no use any more; it may be large.
     steps_.BeginCommand();
     awaitingConnection_ = false;
@@ -125,6 +141,29 @@ void Session::SendCommand(const QString& command) {
         AbortSession(CommandText::RefusedText());
         return;
     }
+    logCommand(command);
+    writeCommands(command);
+}
+
+// Each line must be one command, as for SendCommand.
+bool Session::WriteAhead(const QString& commands) {
+    for (qsizetype at = 0; at < commands.size();) {
+        const qsizetype end = commands.indexOf(QLatin1StringView("\r\n"), at);
+        if (end < 0 || !CommandText::IsSingleLine(commands.mid(at, end + 2 - at))) {
+            AbortSession(CommandText::RefusedText());
+            return false;
+        }
+        at = end + 2;
+    }
+    return writeCommands(commands);
+}
+
+void Session::AwaitCommand(const QString& command) {
+    logCommand(command);
+}
+
+// The command's line in the log, and the wait for its reply.
+void Session::logCommand(const QString& command) {
     const QString head =
         QStringLiteral("--> SEND(") + QString::number(pop_.Step) + QStringLiteral("): ");
     if (command.left(4).compare(QLatin1String("pass"), Qt::CaseInsensitive) == 0)
@@ -133,9 +172,146 @@ void Session::SendCommand(const QString& command) {
         log_.AppendLog(head + command, ProtocolLog::red());
     timeout_.StartReplyTimer();
     steps_.BeginCommand();
-    if (!socket_.send(CommandText::WireText(command)))
-        AbortSession(QStringLiteral("Der Befehl konnte nicht gesendet werden: Die Verbindung zum "
-                                    "POP3-Server besteht nicht mehr."));
+}
+
+bool Session::writeCommands(const QString& commands) {
+    if (socket_.send(CommandText::WireText(commands)))
+        return true;
+    AbortSession(QStringLiteral("Der Befehl konnte nicht gesendet werden: Die Verbindung zum "
+                                "POP3-Server besteht nicht mehr."));
+    return false;
+}
+
+void Session::StartTls() {
+    if (!socket_.startTls()) {
+        AbortSession(QStringLiteral("Die verschlüsselte Verbindung (STLS) ließ sich nicht "
+                                    "beginnen. Name und Passwort wurden nicht gesendet."));
+        return;
+    }
+    // A handshake that fails is reported like a failed connection.
+    awaitingConnection_ = true;
+    timeout_.StartReplyTimer();
+}
+
+void Session::onEncrypted() {
+    if (!steps_.InHandshake())
+        return;
+    awaitingConnection_ = false;
+    steps_.TlsEstablished();
+}
+
+void Session::NoteEncryptionOffered() {
+    PlainLogOnConsent::NoteEncryptionOffered(pop_.ServerName.trimmed(), pop_.ServerPort);
+}
+
+bool Session::AllowPlainLogOn() {
+    if (socket_.peerIsLoopback() && !loopbackCountsAsRemote_)
+        return true;
+    const QString host = pop_.ServerName.trimmed();
+    const int port = pop_.ServerPort;
+    const QString where =
+        QLatin1Char('"') + host + QStringLiteral("\", Port ") + QString::number(port);
+    const PlainLogOnConsent::Kept kept = PlainLogOnConsent::KeptFor(host, port);
+    if (kept == PlainLogOnConsent::Kept::Allowed) {
+        log_.LogInfo(QStringLiteral("Keine Verschlüsselung: Name und Passwort gehen im Klartext "
+                                    "zum Server (für ") +
+                     where + QStringLiteral(" so erlaubt)"));
+        return true;
+    }
+    QString question = QStringLiteral("Der POP3-Server ") + where +
+                       QStringLiteral(" bietet keine verschlüsselte Verbindung an. Postfachname "
+                                      "und Passwort würden im Klartext übertragen und könnten "
+                                      "unterwegs mitgelesen werden.");
+    if (kept == PlainLogOnConsent::Kept::EncryptionSeen)
+        question += QStringLiteral("\r\rBisher hat dieser Server eine Verschlüsselung (STLS) "
+                                   "angeboten. Dass er es jetzt nicht tut, kann auf einen "
+                                   "Angriff auf dem Weg zum Server hindeuten.");
+    question += QStringLiteral("\r\rSicherer ist die Anmeldung über Port 995: Geben Sie als "
+                               "Server \"") +
+                host +
+                QStringLiteral(":995\" ein.\r\rTrotzdem ohne Verschlüsselung anmelden? Die "
+                               "Antwort \"Ja\" gilt auch für spätere Anmeldungen an diesem "
+                               "Server und Port.");
+    // The user may take as long as needed: the server's silence meanwhile is no time-out.
+    timeout_.StopReplyTimer();
+    const Prompts::Answer answer =
+        prompts_.show(Prompts::Icon::Question, question, Prompts::Buttons::YesNoDefaultNo);
+    if (!connectionOpen_)
+        return false;
+    if (answer != Prompts::Answer::Yes) {
+        log_.LogInfo(QStringLiteral("Keine Verschlüsselung: Anmeldung abgelehnt, Name und Passwort "
+                                    "wurden nicht gesendet"));
+        endByChoice(QStringLiteral("Anmeldung ohne Verschlüsselung abgelehnt"));
+        return false;
+    }
+    PlainLogOnConsent::Allow(host, port);
+    log_.LogInfo(QStringLiteral("Keine Verschlüsselung: Name und Passwort gehen im Klartext zum "
+                                "Server (für ") +
+                 where + QStringLiteral(" erlaubt)"));
+    return true;
+}
+
+bool Session::AllowListingDespiteExpiry() {
+    timeout_.StopReplyTimer();
+    const Prompts::Answer answer = prompts_.show(
+        Prompts::Icon::Question,
+        QStringLiteral("Der POP3-Server \"") + pop_.ServerName.trimmed() +
+            QStringLiteral("\" meldet \"EXPIRE 0\": Er löscht jede Nachricht, die abgerufen "
+                           "wurde. Manche Server zählen dazu schon das Lesen der Kopfzeilen, das "
+                           "die Nachrichtenübersicht und die Vorschau brauchen: Dann wären die "
+                           "aufgelisteten oder angesehenen Nachrichten nach dem Abmelden "
+                           "gelöscht.\r\rNachrichten trotzdem auflisten?"),
+        Prompts::Buttons::YesNoDefaultNo);
+    if (!connectionOpen_)
+        return false;
+    if (answer != Prompts::Answer::Yes) {
+        log_.LogInfo(QStringLiteral("Der Server löscht abgerufene Nachrichten (EXPIRE 0): "
+                                    "Auflisten abgelehnt"));
+        endByChoice(QStringLiteral("Auflisten abgelehnt (EXPIRE 0)"));
+        return false;
+    }
+    log_.LogInfo(QStringLiteral("Der Server löscht abgerufene Nachrichten (EXPIRE 0): Auflisten "
+                                "erlaubt"));
+    return true;
+}
+
+// Without QUIT, the server carries out nothing of the session.
+void Session::endByChoice(const QString& status) {
+    AbortSession(QString());
+    ShowStatus(status);
+}
+
+void Session::SetKeepAliveInterval(std::chrono::milliseconds interval) {
+    keepAlive_.setInterval(interval);
+    if (keepAlive_.isActive())
+        keepAlive_.start();
+}
+
+void Session::keepAliveDue() {
+    if (connectionOpen_ && pop_.ListComplete && !ReplyAwaited())
+        steps_.BeginKeepAlive();
+}
+
+void Session::KeptAlive() {
+    publish();
+    if (!deferred_)
+        return;
+    // From the event loop, once the reply has been taken whole.
+    QTimer::singleShot(0, this, [this, action = std::exchange(deferred_, {})] { action(); });
+}
+
+bool Session::deferWhileKeepingAlive(std::function<void()> action) {
+    if (pop_.Step != StepKeepAlive || !ReplyAwaited())
+        return false;
+    deferred_ = std::move(action);
+    return true;
+}
+
+int Session::markedCount() const {
+    int marked = 0;
+    for (int position = 1; position <= list_.Count(); ++position)
+        marked += list_.IsChecked(position) ? 1 : 0;
+    return marked;
 }
 
 void Session::SendNoop() {
@@ -160,7 +336,7 @@ void Session::notice(const QString& text) {
 }
 
 void Session::RequestDeletion() {
-    if (refuseCommand())
+    if (deferWhileKeepingAlive([this] { RequestDeletion(); }) || refuseCommand())
         return;
     if (prompts_.show(Prompts::Icon::Question,
                       QStringLiteral("Alle markierten Nachrichten löschen?"),
@@ -169,12 +345,9 @@ void Session::RequestDeletion() {
 }
 
 void Session::DeleteMarked() {
-    if (refuseCommand())
+    if (deferWhileKeepingAlive([this] { DeleteMarked(); }) || refuseCommand())
         return;
-    bool anyMarked = false;
-    for (int position = 1; position <= list_.Count() && !anyMarked; ++position)
-        anyMarked = list_.IsChecked(position);
-    if (!anyMarked) {
+    if (markedCount() == 0) {
         notice(QStringLiteral("Sie haben keine Nachrichten zum Löschen markiert ..."));
         return;
     }
@@ -186,7 +359,8 @@ void Session::DeleteMarked() {
 }
 
 void Session::RequestPreview(const QString& rowText) {
-    if (refuseCommand() || refuseWithoutConnection())
+    if (deferWhileKeepingAlive([this, rowText] { RequestPreview(rowText); }) || refuseCommand() ||
+        refuseWithoutConnection())
         return;
     steps_.BeginPreview(LeadingNumber(rowText));
 }
@@ -267,10 +441,26 @@ void Session::onConnectionLost() {
         return;
     }
     connectionOpen_ = false;
+    deferred_ = nullptr;
     socket_.close();
     log_.LogInfo(QStringLiteral("Der Server hat die Verbindung beendet"));
     ShowStatus(QStringLiteral("Verbindung vom Server beendet"));
     setButtons(true, false);
+    prompts_.show(Prompts::Icon::Information, ConnectionEndedText(markedCount()),
+                  Prompts::Buttons::Ok);
+}
+
+QString Session::ConnectionEndedText(int marked) {
+    QString text = QStringLiteral("Der POP3-Server hat die Verbindung beendet.");
+    if (marked > 0)
+        text += QStringLiteral(" Ihre Markierungen (") +
+                (marked == 1 ? QStringLiteral("1 Nachricht")
+                             : QString::number(marked) + QStringLiteral(" Nachrichten")) +
+                QStringLiteral(") gelten damit nicht mehr: Der Server hat nichts gelöscht, und "
+                               "nach einer neuen Anmeldung markieren Sie die Nachrichten "
+                               "erneut.");
+    return text + QStringLiteral("\r\rUm weiterzuarbeiten, melden Sie sich erneut an (\"Bei "
+                                 "POP3-Server anmelden\").");
 }
 
 QString Session::ConnectFailureText(const QString& host, int port, Pop3Socket::ConnectError error) {

@@ -11,7 +11,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class InternetConnection;
@@ -54,6 +57,15 @@ public:
     void SendCommand(const QString& command) override;
     void SendNoop();
 
+    // While the session rests with its list, a NOOP goes out after every such interval without
+    // a command, so that the server's idle limit (at least ten minutes) is never reached.
+    static constexpr std::chrono::milliseconds DefaultKeepAliveInterval{std::chrono::minutes(4)};
+    // Tests shorten the interval.
+    void SetKeepAliveInterval(std::chrono::milliseconds interval);
+    // The server on this computer's loopback interface counts like any other for the question
+    // before a log-on in clear text: for tests, whose servers are all there.
+    void SetLoopbackCountsAsRemote(bool remote) { loopbackCountsAsRemote_ = remote; }
+
     // Asks whether to delete the marked messages, then starts the deletion pass; refused with
     // a notice while the list is read or a reply is arriving.
     void RequestDeletion();
@@ -95,6 +107,8 @@ public:
     // True while the session waits for (the rest of) a reply: the reply timer runs exactly then.
     bool ReplyAwaited() const override { return timeout_.Running(); }
 
+    // The message box after the server ended a resting session, with marked rows marked.
+    static QString ConnectionEndedText(int marked);
     // The German message for a connection attempt that failed before the connection stood.
     static QString ConnectFailureText(const QString& host, int port,
                                       Pop3Socket::ConnectError error);
@@ -106,6 +120,14 @@ signals:
 
 private:
     // StepHost
+    bool WriteAhead(const QString& commands) override;
+    void AwaitCommand(const QString& command) override;
+    bool ConnectionEncrypted() const override { return socket_.isEncrypted(); }
+    void StartTls() override;
+    void NoteEncryptionOffered() override;
+    bool AllowPlainLogOn() override;
+    bool AllowListingDespiteExpiry() override;
+    void KeptAlive() override;
     void StartReplyTimer() override { timeout_.StartReplyTimer(); }
     void ContinueReplyTimer() override { timeout_.ContinueReplyTimer(); }
     void StopReplyTimer() override { timeout_.StopReplyTimer(); }
@@ -113,6 +135,14 @@ private:
     void ListEnded() override;
     void ShowPreview(const QString& reply, int number) override;
 
+    void logCommand(const QString& command);
+    bool writeCommands(const QString& commands);
+    // The session ends at the user's choice, with nothing more sent and no error message.
+    void endByChoice(const QString& status);
+    void keepAliveDue();
+    // A command asked for while a keep-alive NOOP is answered runs once its reply is in.
+    bool deferWhileKeepingAlive(std::function<void()> action);
+    int markedCount() const;
     bool refuseCommand();
     bool refuseWithoutConnection();
     void notice(const QString& text);
@@ -121,6 +151,7 @@ private:
     void onDataArrived();
     void onConnectFailed(Pop3Socket::ConnectError error);
     void onConnectionLost();
+    void onEncrypted();
 
     PopSession pop_;
     Pop3Socket& socket_;
@@ -135,4 +166,7 @@ private:
     CertificateGate certificates_;
     bool awaitingConnection_ = false; // a connect was started and no data has arrived since
     bool connectionOpen_ = false;
+    bool loopbackCountsAsRemote_ = false;
+    QTimer keepAlive_;
+    std::function<void()> deferred_;
 };

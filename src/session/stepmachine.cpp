@@ -56,6 +56,11 @@ const StepMachine::StepEntry* StepMachine::entryOf(int step) {
     static constexpr StepEntry Steps[] = {
         {StepIdle, ReplyKind::None, &StepMachine::nothingAsked},
         {StepGreeting, ReplyKind::SingleLine, &StepMachine::greeting},
+        {StepCapa, ReplyKind::MultiLine, &StepMachine::capaReply},
+        {StepStls, ReplyKind::SingleLine, &StepMachine::stlsReply},
+        {StepHandshake, ReplyKind::SingleLine, &StepMachine::handshakeData},
+        {StepStat, ReplyKind::SingleLine, &StepMachine::statReply},
+        {StepKeepAlive, ReplyKind::SingleLine, &StepMachine::keepAliveReply},
         {StepUser, ReplyKind::SingleLine, &StepMachine::userReply},
         {StepPass, ReplyKind::SingleLine, &StepMachine::passReply},
         {StepList, ReplyKind::SingleLine, &StepMachine::listReply},
@@ -79,6 +84,11 @@ std::optional<StepMachine::ReplyKind> StepMachine::ReplyKindOf(int step) {
 
 void StepMachine::BeginLogOn() {
     BeginCommand();
+    capabilities_ = {};
+    pipelined_ = false;
+    draining_ = false;
+    turnSentAhead_ = false;
+    ahead_.clear();
     pop_.Step = StepGreeting;
 }
 
@@ -94,6 +104,23 @@ void StepMachine::BeginPreview(int number) {
     send(QStringLiteral("TOP ") + n() + QLatin1Char(' ') + QString::number(PreviewLines));
 }
 
+void StepMachine::BeginKeepAlive() {
+    pop_.Step = StepKeepAlive;
+    send(QStringLiteral("NOOP"));
+}
+
+void StepMachine::TlsEstablished() {
+    if (pop_.Step != StepHandshake)
+        return;
+    // What the server announced in plain text may have been forged: it is asked anew.
+    pop_.Step = StepCapa;
+    send(QStringLiteral("CAPA"));
+}
+
+bool StepMachine::InHandshake() const {
+    return pop_.Step == StepHandshake;
+}
+
 void StepMachine::BeginCommand() {
     partialLine_.clear();
     pop_.ReplyBuffer.clear();
@@ -104,7 +131,19 @@ void StepMachine::BeginCommand() {
 void StepMachine::HandleReply(const QString& chunk) {
     const bool awaited = host_.ReplyAwaited();
     host_.StopReplyTimer();
-    log_.LogReceived(chunk);
+    // While a listing is sent ahead, one chunk may hold several replies: each one's part is
+    // logged just before it is judged, so the log shows every command before its reply.
+    const bool sliced = awaited && (turnSentAhead_ || !ahead_.empty());
+    qsizetype logged = 0;
+    const auto logUpTo = [&](QStringView rest) {
+        const qsizetype end = chunk.size() - rest.size();
+        if (sliced && end > logged) {
+            log_.LogReceived(chunk.mid(logged, end - logged));
+            logged = end;
+        }
+    };
+    if (!sliced)
+        log_.LogReceived(chunk);
     if (!entryOf(pop_.Step)) {
         host_.AbortSession(QStringLiteral("Unbekannter Step: ") + QString::number(pop_.Step));
         return;
@@ -121,7 +160,9 @@ void StepMachine::HandleReply(const QString& chunk) {
     }
     for (;;) {
         QString reply;
-        switch (gather(data, reply)) {
+        const Gathered gathered = gather(data, reply);
+        logUpTo(data);
+        switch (gathered) {
         case Gathered::TooLong:
             host_.AbortSession(QStringLiteral("Die Antwort des Servers ist länger als ") +
                                QString::number(MaxReplyLength / (1024 * 1024)) +
@@ -133,13 +174,19 @@ void StepMachine::HandleReply(const QString& chunk) {
         case Gathered::Ready:
             break;
         }
+        rest_ = data;
         Outcome outcome;
         while ((outcome = runStep(reply)) == Outcome::Repeat) {
         }
-        if (outcome == Outcome::Done)
+        rest_ = {};
+        // A command sent ahead has its turn: what follows is its reply, which the server sent
+        // before it had this one's.
+        if (outcome == Outcome::Done &&
+            (data.isEmpty() || !turnSentAhead_ || !host_.ReplyAwaited()))
             break;
-        // The step goes on waiting, perhaps for a line later in the same data.
+        // Otherwise the step goes on waiting, perhaps for a line later in the same data.
     }
+    logUpTo({});
     noteStrayData(data);
 }
 
@@ -169,7 +216,8 @@ bool StepMachine::skipStrayLine(QStringView& data) {
 // answer to that command, and neither is the rest of a line it begins. After QUIT the session
 // has connected anew, and nothing of the old connection carries over to the new one.
 void StepMachine::noteStrayData(QStringView rest) {
-    if (rest.isEmpty() || rest.endsWith(CRLF) || !host_.ReplyAwaited() || pop_.Step == StepGreeting)
+    if (rest.isEmpty() || rest.endsWith(CRLF) || !host_.ReplyAwaited() ||
+        pop_.Step == StepGreeting || turnSentAhead_)
         return;
     strayLine_ = true;
     strayLineEndsInCR_ = rest.back() == QLatin1Char('\r');
@@ -244,14 +292,87 @@ StepMachine::Outcome StepMachine::greeting(const QString& reply) {
         return Outcome::Done;
     }
     info(QStringLiteral("Verbindung zum Server steht"));
+    pop_.Step = StepCapa;
+    send(QStringLiteral("CAPA"));
+    return Outcome::Done;
+}
+
+// The reply is gathered in ReplyBuffer. A server that refuses CAPA announces nothing.
+StepMachine::Outcome StepMachine::capaReply(const QString&) {
+    if (IsOkReply(pop_.ReplyBuffer) && !ReplyComplete(pop_.ReplyBuffer)) {
+        superviseRest();
+        return Outcome::Done;
+    }
+    capabilities_ = Capabilities::FromReply(pop_.ReplyBuffer);
+    if (!host_.ConnectionEncrypted()) {
+        if (capabilities_.stls) {
+            host_.NoteEncryptionOffered();
+            pop_.Step = StepStls;
+            send(QStringLiteral("STLS"));
+            return Outcome::Done;
+        }
+        if (!host_.AllowPlainLogOn())
+            return Outcome::Done;
+    }
+    sendUser();
+    return Outcome::Done;
+}
+
+// Only the server's agreement, with nothing after it, starts the handshake: text that follows
+// it in plain text could only have been slipped in on the way, to be taken as an encrypted
+// reply later.
+StepMachine::Outcome StepMachine::stlsReply(const QString& reply) {
+    if (!IsOkReply(reply)) {
+        host_.AbortSession(refusalText(
+            QStringLiteral("Der Server bietet eine verschlüsselte Verbindung (STLS) an, hat sie "
+                           "aber abgelehnt. Name und Passwort wurden nicht gesendet."),
+            reply));
+        return Outcome::Done;
+    }
+    if (!rest_.isEmpty()) {
+        host_.AbortSession(QStringLiteral(
+            "Der Server hat nach seiner Zusage zur Verschlüsselung (STLS) weiteren "
+            "unverschlüsselten Text gesendet. Die Verbindung wird daher abgebrochen; Name und "
+            "Passwort wurden nicht gesendet."));
+        return Outcome::Done;
+    }
+    pop_.Step = StepHandshake;
+    host_.StartTls();
+    return Outcome::Done;
+}
+
+// Nothing arrives in plain text during the handshake.
+StepMachine::Outcome StepMachine::handshakeData(const QString&) {
+    host_.AbortSession(QStringLiteral(
+        "Der Server hat während der Vereinbarung der Verschlüsselung unverschlüsselten Text "
+        "gesendet. Die Verbindung wird daher abgebrochen; Name und Passwort wurden nicht "
+        "gesendet."));
+    return Outcome::Done;
+}
+
+void StepMachine::sendUser() {
     pop_.Step = StepUser;
     send(QStringLiteral("USER ") + pop_.MailboxName);
-    return Outcome::Done;
+}
+
+// The message of a refused command, with the server's own words, and a hint when they say that
+// it takes no log-on in clear text.
+QString StepMachine::refusalText(const QString& text, const QString& reply) const {
+    QString message = text;
+    const QString reason = ReplyReason(reply, MaxReasonLength);
+    if (!reason.isEmpty())
+        message += QStringLiteral("\r\rDer Server meldet: ") + reason;
+    if (!host_.ConnectionEncrypted() && NamesPlainTextRefusal(reply))
+        message += QStringLiteral("\r\rDer Server nimmt Name und Passwort nur über eine "
+                                  "verschlüsselte Verbindung an. Geben Sie als Server \"") +
+                   pop_.ServerName.trimmed() +
+                   QStringLiteral(":995\" ein, um sich verschlüsselt (TLS) anzumelden.");
+    return message;
 }
 
 StepMachine::Outcome StepMachine::userReply(const QString& reply) {
     if (!IsOkReply(reply)) {
-        host_.AbortSession(QStringLiteral("Postfach nicht bekannt."));
+        host_.AbortSession(refusalText(QStringLiteral("Postfach nicht bekannt."), reply));
         return Outcome::Done;
     }
     info(QStringLiteral("Postfachname akzeptiert"));
@@ -262,22 +383,118 @@ StepMachine::Outcome StepMachine::userReply(const QString& reply) {
 
 StepMachine::Outcome StepMachine::passReply(const QString& reply) {
     if (!IsOkReply(reply)) {
-        host_.AbortSession(
+        if (!capabilities_.loginDelay.isEmpty())
+            info(QStringLiteral("Der Server lässt eine neue Anmeldung erst ") +
+                 capabilities_.loginDelay +
+                 QStringLiteral(" Sekunden nach der letzten zu (LOGIN-DELAY); die Ablehnung kann "
+                                "daran liegen"));
+        host_.AbortSession(refusalText(
             QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade "
-                           "von einem anderen Client benutzt."));
+                           "von einem anderen Client benutzt."),
+            reply));
         return Outcome::Done;
     }
     info(QStringLiteral("Passwort akzeptiert"));
+    // Listing reads every message's head, which such a server may count as retrieving it.
+    if (capabilities_.expireAtOnce && !host_.AllowListingDespiteExpiry())
+        return Outcome::Done;
+    if (capabilities_.pipelining) {
+        pop_.Step = StepStat;
+        send(QStringLiteral("STAT"));
+        return Outcome::Done;
+    }
+    startWalk();
+    return Outcome::Done;
+}
+
+// "+OK count size": the listing is sent ahead. A server that refuses STAT, or answers it in
+// another form, is walked one command at a time.
+StepMachine::Outcome StepMachine::statReply(const QString& reply) {
+    const QStringList fields = TrimBlanks(StripLineEnd(reply)).split(QLatin1Char(' '));
+    const bool counted = IsOkReply(reply) && fields.size() >= 2 && fields[1].size() <= 9 &&
+                         IsNumber(fields[1], fields[1].toInt());
+    if (counted) {
+        const int count = fields[1].toInt();
+        if (count > listLimit_) {
+            host_.AbortSession(listLimitText());
+            return Outcome::Done;
+        }
+        pipelined_ = true;
+        walkCount_ = count;
+    }
+    startWalk();
+    return Outcome::Done;
+}
+
+// LIST 1 goes out; a listing sent ahead follows it with the rest of its window.
+void StepMachine::startWalk() {
     pop_.Step = StepList;
     pop_.MessageIndex = 1;
     send(QStringLiteral("LIST 1"));
+    if (!pipelined_)
+        return;
+    ahead_.clear();
+    nextAhead_ = 1;
+    writeAhead();
+}
+
+// Fills the window: LIST n and TOP n 0 for every message counted, then the LIST past the last
+// one, which the server refuses.
+void StepMachine::writeAhead() {
+    QString commands;
+    while (!draining_ && ahead_.size() + 1 < size_t(PipelineWindow) &&
+           nextAhead_ <= 2 * walkCount_) {
+        const int number = nextAhead_ / 2 + 1;
+        const bool top = nextAhead_ % 2 == 1;
+        const QString command = (top ? QStringLiteral("TOP ") : QStringLiteral("LIST ")) +
+                                QString::number(number) + (top ? QStringLiteral(" 0") : QString()) +
+                                CRLF;
+        ahead_.push_back({top ? StepTop : StepList, number, command});
+        commands += command;
+        ++nextAhead_;
+    }
+    if (!commands.isEmpty())
+        host_.WriteAhead(commands);
+}
+
+// The oldest command sent ahead has its turn. False when none is on its way.
+bool StepMachine::nextInTurn() {
+    if (ahead_.empty())
+        return false;
+    const Ahead next = ahead_.front();
+    ahead_.pop_front();
+    pop_.Step = next.step;
+    pop_.MessageIndex = next.index;
+    host_.AwaitCommand(next.command);
+    turnSentAhead_ = true;
+    writeAhead();
+    return true;
+}
+
+StepMachine::Outcome StepMachine::keepAliveReply(const QString& reply) {
+    if (!IsOkReply(reply)) {
+        host_.AbortSession(refusalText(
+            QStringLiteral("Der Server hat die Verbindung nicht offen gehalten (NOOP abgelehnt)."),
+            reply));
+        return Outcome::Done;
+    }
+    host_.KeptAlive();
     return Outcome::Done;
+}
+
+QString StepMachine::listLimitText() const {
+    return QStringLiteral("Der Server meldet mehr als ") +
+           QLocale(QLocale::German).toString(listLimit_) +
+           QStringLiteral(" Nachrichten. So viele hat kein echtes Postfach; das Einlesen wird "
+                          "daher abgebrochen.");
 }
 
 // A LIST is answered by the scan listing of the message asked for, or refused. A positive
 // line without that listing (a bare "+OK", a status text, another message's listing) answers
 // some other request or none: it is no refusal, and the step waits on for the listing.
 StepMachine::Outcome StepMachine::listReply(const QString& reply) {
+    if (draining_)
+        return drained();
     if (!IsOkReply(reply)) {
         endOfList();
         return Outcome::Done;
@@ -288,19 +505,23 @@ StepMachine::Outcome StepMachine::listReply(const QString& reply) {
     using KVSAMMLUNG2DIVFU::HexText;
     const int index = pop_.MessageIndex;
     if (index > listLimit_) {
-        host_.AbortSession(QStringLiteral("Der Server meldet mehr als ") +
-                           QLocale(QLocale::German).toString(listLimit_) +
-                           QStringLiteral(" Nachrichten. So viele hat kein echtes Postfach; das "
-                                          "Einlesen wird daher abgebrochen."));
+        host_.AbortSession(listLimitText());
         return Outcome::Done;
     }
     info(QStringLiteral("Info über Nachricht ") + n() + QStringLiteral(" eingelesen"));
     // The number the server repeats is not used: the row is the message that was asked for.
     const int size = LeadingNumber(fields.last());
     const QString number = n();
-    // The next command goes out first: the server works on it while the row is filled in.
-    pop_.Step = StepTop;
-    send(QStringLiteral("TOP ") + number + QStringLiteral(" 0"));
+    // The next command goes out first: the server works on it while the row is filled in. A
+    // server with more messages than it counted is walked on past its count.
+    if (pipelined_) {
+        walkCount_ = std::max(walkCount_, index);
+        writeAhead();
+    }
+    if (!nextInTurn()) {
+        pop_.Step = StepTop;
+        send(QStringLiteral("TOP ") + number + QStringLiteral(" 0"));
+    }
     list_.AddRow(index, number);
     list_.SetSubItem(index, MessageRow::NumberSortKey, HexText(index, 8));
     list_.SetSubItem(index, MessageRow::Size, QString::number(size));
@@ -310,10 +531,29 @@ StepMachine::Outcome StepMachine::listReply(const QString& reply) {
 }
 
 // The server refuses the first number past the last message: the list is complete, and the
-// connection rests in this step.
+// connection rests in this step. Commands still on their way have their replies taken first.
 void StepMachine::endOfList() {
     info(QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN "
                         "Fehler!)"));
+    draining_ = true;
+    if (nextInTurn())
+        return;
+    finishList();
+}
+
+// A reply to a command sent ahead of a list that has ended; a multi-line one is taken whole.
+StepMachine::Outcome StepMachine::drained() {
+    if (pop_.Step == StepTop && IsOkReply(pop_.ReplyBuffer) && !ReplyComplete(pop_.ReplyBuffer)) {
+        superviseRest();
+        return Outcome::Done;
+    }
+    if (!nextInTurn())
+        finishList();
+    return Outcome::Done;
+}
+
+void StepMachine::finishList() {
+    draining_ = false;
     host_.ShowStatus(QStringLiteral("Konto komplett eingelesen"));
     host_.StopReplyTimer();
     host_.ListEnded();
@@ -321,6 +561,8 @@ void StepMachine::endOfList() {
 
 // The reply is gathered in ReplyBuffer.
 StepMachine::Outcome StepMachine::headerReply(const QString&) {
+    if (draining_)
+        return drained();
     if (!IsOkReply(pop_.ReplyBuffer)) {
         host_.AbortSession(QStringLiteral("TOP nicht OK"));
         return Outcome::Done;
@@ -333,14 +575,16 @@ StepMachine::Outcome StepMachine::headerReply(const QString&) {
     // The next command goes out first: the server works on it while the header is read. The
     // reply is taken along, as sending clears the buffer. The header ends at the first empty
     // line: what a server sends after it is body text.
-    const QString reply = std::exchange(pop_.ReplyBuffer, QString());
+    const QString header = std::exchange(pop_.ReplyBuffer, QString());
     const int index = pop_.MessageIndex;
-    pop_.Step = StepList;
-    pop_.MessageIndex += 1;
-    send(QStringLiteral("LIST ") + n());
+    if (!nextInTurn()) {
+        pop_.Step = StepList;
+        pop_.MessageIndex += 1;
+        send(QStringLiteral("LIST ") + n());
+    }
     // One pass over the lines; a field given twice takes its last line.
-    const qsizetype headerEnd = reply.indexOf(QLatin1StringView("\r\n\r\n"));
-    const QStringView text = QStringView(reply).first(headerEnd < 0 ? reply.size() : headerEnd);
+    const qsizetype headerEnd = header.indexOf(QLatin1StringView("\r\n\r\n"));
+    const QStringView text = QStringView(header).first(headerEnd < 0 ? header.size() : headerEnd);
     for (qsizetype at = 0; at <= text.size();) {
         // The next CR LF; a lone CR belongs to its line.
         qsizetype end = at;
@@ -450,6 +694,7 @@ StepMachine::Outcome StepMachine::previewReply(const QString&) {
 }
 
 void StepMachine::send(const QString& command) {
+    turnSentAhead_ = false;
     host_.SendCommand(command + CRLF);
 }
 

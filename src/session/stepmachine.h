@@ -1,8 +1,11 @@
 #pragma once
 
+#include "session/capabilities.h"
+
 #include <QString>
 #include <QStringView>
 
+#include <deque>
 #include <optional>
 
 class MessageList;
@@ -13,6 +16,13 @@ struct PopSession;
 // Judges every reply of the server by the session's Step, fills the message list, and sends
 // the next command: the log-on, the LIST / TOP walk over the mailbox, the deletion pass and
 // the preview.
+//
+// The log-on asks CAPA first. A plain connection to a server that offers STLS is encrypted
+// before anything else is sent; to one that offers no encryption, the name and password go
+// only if the session allows it. A server that announces PIPELINING is asked STAT after the
+// log-on, and its LIST / TOP walk is sent ahead of the replies, at most PipelineWindow
+// commands at a time; the log still shows each command just before its reply, and the rows
+// come out as from the walk one command at a time, which the other servers get.
 //
 // Every chunk is logged as it arrives. A reply belongs to the step that awaits it, and that
 // step says what makes it whole: a single-line reply ends with its CR LF, a multi-line reply
@@ -45,6 +55,11 @@ public:
     static constexpr int MaxReplyLength = 16 * 1024 * 1024;
     // Far above any real mailbox.
     static constexpr int DefaultListLimit = 1000000;
+    // The most commands of a listing on their way at once: enough to keep a link of a few
+    // hundred milliseconds busy, and little for a server to hold.
+    static constexpr int PipelineWindow = 128;
+    // The most of the server's reply text that a message box shows.
+    static constexpr int MaxReasonLength = 300;
 
     StepMachine(StepHost& host, PopSession& pop, MessageList& list, ProtocolLog& log);
 
@@ -58,6 +73,12 @@ public:
     void BeginDeletionPass();
     // Asks for the head and first PreviewLines lines of message number.
     void BeginPreview(int number);
+    // A NOOP that keeps the resting session open.
+    void BeginKeepAlive();
+    // The TLS handshake after STLS has finished: the capabilities are asked anew.
+    void TlsEstablished();
+    // True while the TLS handshake that STLS began runs.
+    bool InHandshake() const;
 
     // Runs for every chunk of data that arrives on the socket.
     void HandleReply(const QString& chunk);
@@ -90,10 +111,23 @@ private:
     Outcome runStep(const QString& reply);
     Outcome nothingAsked(const QString& reply);
     Outcome greeting(const QString& reply);
+    Outcome capaReply(const QString& reply);
+    Outcome stlsReply(const QString& reply);
+    Outcome handshakeData(const QString& reply);
+    void sendUser();
+    Outcome statReply(const QString& reply);
+    void startWalk();
+    void writeAhead();
+    bool nextInTurn();
+    Outcome keepAliveReply(const QString& reply);
+    QString refusalText(const QString& text, const QString& reply) const;
     Outcome userReply(const QString& reply);
     Outcome passReply(const QString& reply);
     Outcome listReply(const QString& reply);
     void endOfList();
+    Outcome drained();
+    void finishList();
+    QString listLimitText() const;
     Outcome headerReply(const QString& reply);
     void takeHeaderLine(QStringView line, int position);
     void setHeaderField(QStringView value, int position, int subItem);
@@ -109,7 +143,22 @@ private:
     PopSession& pop_;
     MessageList& list_;
     ProtocolLog& log_;
+    // A command of the listing on its way ahead of its turn.
+    struct Ahead {
+        int step;
+        int index;
+        QString command;
+    };
+
     QString partialLine_;            // a single-line reply whose CR LF has not arrived yet
+    QStringView rest_;               // what followed the reply being judged in the same data
+    Capabilities capabilities_;      // what the server's last answer to CAPA announced
+    bool pipelined_ = false;         // the listing is sent ahead of its replies
+    int walkCount_ = 0;              // messages the walk sends ahead for (STAT, then the rows)
+    int nextAhead_ = 0;              // the walk's next command: LIST at 2(n-1), TOP n 0 at 2n-1
+    bool draining_ = false;          // the list has ended with commands still on their way
+    bool turnSentAhead_ = false;     // the awaited reply's command was sent ahead
+    std::deque<Ahead> ahead_;        // sent ahead, not yet in turn, oldest first
     int deletedNumber_ = 0;          // the message number sent with the last DELE
     bool strayLine_ = false;         // a line that answers no request has begun and not yet ended
     bool strayLineEndsInCR_ = false; // ... and its last character so far is a CR

@@ -26,6 +26,7 @@ void TcpPop3Socket::close() {
     moreReported_ = false;
     attempting_ = false;
     established_ = false;
+    stlsPending_ = false;
     certificatePending_ = false;
     certificateErrors_.clear();
     if (!socket_)
@@ -55,70 +56,85 @@ void TcpPop3Socket::connectToHost(const QString& host, int port) {
         reportConnectFailure(ConnectError::Other);
         return;
     }
-    attach(factory_->Create(port, this));
-    if (QSslSocket* ssl = tls()) {
-        // The host name the user typed is the one the certificate must name.
-        ssl->setPeerVerifyName(host_);
-        ssl->connectToHostEncrypted(host_, static_cast<quint16>(port));
-    } else {
+    implicitTls_ = factory_->UsesTls(port);
+    attach(factory_->Create(this));
+    // The host name the user typed is the one the certificate must name, now or after STLS.
+    socket_->setPeerVerifyName(host_);
+    if (implicitTls_)
+        socket_->connectToHostEncrypted(host_, static_cast<quint16>(port));
+    else
         socket_->connectToHost(host_, static_cast<quint16>(port));
-    }
 }
 
-void TcpPop3Socket::attach(QTcpSocket* transport) {
+void TcpPop3Socket::attach(QSslSocket* transport) {
     socket_ = transport;
     socket_->setReadBufferSize(ReadBufferBytes);
+    // Commands go out at once, also when several are on their way ahead of their replies.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket_, &QTcpSocket::readyRead, this, &Pop3Socket::dataArrived);
     connect(socket_, &QTcpSocket::errorOccurred, this, &TcpPop3Socket::onError);
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
-        if (established_) {
+        if (stlsPending_) {
+            // The server hung up during the handshake that STLS began.
+            stlsPending_ = false;
+            established_ = false;
+            reportConnectFailure(ConnectError::TlsHandshake);
+        } else if (established_) {
             established_ = false;
             emit connectionLost();
-        } else if (attempting_ && tls()) {
+        } else if (attempting_ && implicitTls_) {
             // The server hung up during the handshake.
             reportConnectFailure(ConnectError::TlsHandshake);
         }
     });
-    if (QSslSocket* ssl = tls()) {
-        // A certificate the user has to decide on must not end the handshake, nor let it go
-        // on, before the decision: the socket waits until acceptCertificate() resumes it.
-        ssl->setPauseMode(QAbstractSocket::PauseOnSslErrors);
-        connect(ssl, &QSslSocket::encrypted, this, &TcpPop3Socket::onEncrypted);
-        connect(ssl, &QSslSocket::sslErrors, this, &TcpPop3Socket::onSslErrors);
-    } else {
-        connect(socket_, &QTcpSocket::connected, this, &TcpPop3Socket::onConnected);
-    }
-}
-
-QSslSocket* TcpPop3Socket::tls() const {
-    return qobject_cast<QSslSocket*>(socket_);
+    // A certificate the user has to decide on must not end the handshake, nor let it go on,
+    // before the decision: the socket waits until acceptCertificate() resumes it.
+    socket_->setPauseMode(QAbstractSocket::PauseOnSslErrors);
+    connect(socket_, &QSslSocket::encrypted, this, &TcpPop3Socket::onEncrypted);
+    connect(socket_, &QSslSocket::sslErrors, this, &TcpPop3Socket::onSslErrors);
+    connect(socket_, &QTcpSocket::connected, this, &TcpPop3Socket::onConnected);
 }
 
 bool TcpPop3Socket::isEncrypted() const {
-    const QSslSocket* ssl = tls();
-    return ssl && ssl->isEncrypted();
+    return socket_ && socket_->isEncrypted();
+}
+
+bool TcpPop3Socket::peerIsLoopback() const {
+    return socket_ && socket_->peerAddress().isLoopback();
+}
+
+bool TcpPop3Socket::startTls() {
+    if (!socket_ || !established_ || stlsPending_ ||
+        socket_->mode() != QSslSocket::UnencryptedMode || socket_->bytesAvailable() > 0)
+        return false;
+    stlsPending_ = true;
+    socket_->startClientEncryption();
+    return true;
 }
 
 void TcpPop3Socket::onConnected() {
+    // A connection encrypted from the start stands once its handshake has finished.
+    if (implicitTls_)
+        return;
     attempting_ = false;
     established_ = true;
 }
 
 void TcpPop3Socket::onEncrypted() {
     attempting_ = false;
+    stlsPending_ = false;
     established_ = true;
-    const QSslSocket* ssl = tls();
-    const QSslCertificate certificate = ssl->peerCertificate();
-    emit encrypted(CertificateText::ProtocolName(ssl->sessionProtocol()),
+    const QSslCertificate certificate = socket_->peerCertificate();
+    emit encrypted(CertificateText::ProtocolName(socket_->sessionProtocol()),
                    CertificateText::Subject(certificate), CertificateText::Issuer(certificate));
 }
 
 void TcpPop3Socket::onSslErrors(const QList<QSslError>& errors) {
-    if (!attempting_ || certificatePending_)
+    if (!(attempting_ || stlsPending_) || certificatePending_)
         return;
     certificatePending_ = true;
     certificateErrors_ = errors;
-    const QSslCertificate certificate = tls()->peerCertificate();
+    const QSslCertificate certificate = socket_->peerCertificate();
     const CertificateProblem problem{CertificateText::Reasons(errors, host_),
                                      CertificateText::Fingerprint(certificate),
                                      CertificateText::Subject(certificate)};
@@ -132,19 +148,19 @@ void TcpPop3Socket::onSslErrors(const QList<QSslError>& errors) {
 }
 
 void TcpPop3Socket::acceptCertificate() {
-    QSslSocket* ssl = tls();
-    if (!ssl || !certificatePending_)
+    if (!socket_ || !certificatePending_)
         return;
     certificatePending_ = false;
     // Exactly the errors reported for this certificate are accepted, no others.
-    ssl->ignoreSslErrors(certificateErrors_);
-    ssl->resume();
+    socket_->ignoreSslErrors(certificateErrors_);
+    socket_->resume();
 }
 
 bool TcpPop3Socket::send(const QString& text) {
     if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
         return false;
-    if (tls() && !tls()->isEncrypted())
+    // Nothing goes out while a handshake runs.
+    if (socket_->mode() != QSslSocket::UnencryptedMode && !socket_->isEncrypted())
         return false;
     if (socket_->write(text.toLatin1()) < 0)
         return false;
@@ -175,6 +191,13 @@ QString TcpPop3Socket::takeReceived() {
 }
 
 void TcpPop3Socket::onError() {
+    if (stlsPending_) {
+        // The handshake that STLS began failed; the connection is of no further use.
+        stlsPending_ = false;
+        established_ = false;
+        reportConnectFailure(ConnectError::TlsHandshake);
+        return;
+    }
     if (established_) {
         // The connection stood and broke; disconnected() reports it once.
         if (socket_->state() == QAbstractSocket::UnconnectedState) {
@@ -203,7 +226,7 @@ void TcpPop3Socket::onError() {
     default:
         // Past the TCP connect, a TLS attempt can only fail in its handshake: a server that
         // speaks no TLS on the port, or only an outdated version of it.
-        reportConnectFailure(tls() ? ConnectError::TlsHandshake : ConnectError::Other);
+        reportConnectFailure(implicitTls_ ? ConnectError::TlsHandshake : ConnectError::Other);
         break;
     }
 }

@@ -9,10 +9,9 @@
 
 class Pop3SocketFactory;
 class QSslSocket;
-class QTcpSocket;
 
-// Pop3Socket on a QTcpSocket, or on a QSslSocket where the socket factory says TLS. Each
-// attempt gets a fresh transport from the factory.
+// Pop3Socket on a QSslSocket from the socket factory, encrypted from the start where the factory
+// says so, else plain until startTls(). Each attempt gets a fresh transport from the factory.
 //
 // TLS: the server's certificate is verified against the factory's CA certificates and the host
 // name given to connectToHost(). A certificate that cannot be verified pauses the handshake
@@ -40,24 +39,25 @@ public:
     bool send(const QString& text) override;
     QString takeReceived() override;
     void acceptCertificate() override;
-
-    // True while the current connection is encrypted.
-    bool isEncrypted() const;
+    bool startTls() override;
+    bool isEncrypted() const override;
+    bool peerIsLoopback() const override;
 
 private:
-    void attach(QTcpSocket* transport);
+    void attach(QSslSocket* transport);
     void onConnected();
     void onEncrypted();
     void onSslErrors(const QList<QSslError>& errors);
     void onError();
     void reportConnectFailure(ConnectError error);
-    QSslSocket* tls() const;
 
     std::shared_ptr<const Pop3SocketFactory> factory_;
-    QTcpSocket* socket_ = nullptr;
+    QSslSocket* socket_ = nullptr;
     QString host_;
     bool established_ = false;
     bool attempting_ = false;
+    bool implicitTls_ = false;        // encrypted from the start
+    bool stlsPending_ = false;        // a handshake begun by startTls() runs
     bool certificatePending_ = false; // the handshake waits for acceptCertificate()
     QList<QSslError> certificateErrors_;
     bool moreReported_ = false;

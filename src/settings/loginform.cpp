@@ -161,7 +161,14 @@ QString LoginForm::ZusatzinfoText() {
                           "einen anderen Port ansteuern. Geben Sie direkt nach dem Server-Namen "
                           "einen Doppelpunkt ein, gefolgt von der zu verwendenden Portnummer.") +
            paragraphBreak + QStringLiteral("Hier ein Beispiel für den Port 3125:") +
-           paragraphBreak + ExampleServerName() + QStringLiteral(":3125");
+           paragraphBreak + ExampleServerName() + QStringLiteral(":3125") + paragraphBreak +
+           QStringLiteral("Empfohlen ist der Port 995: Über ihn ist die Verbindung von Anfang "
+                          "an verschlüsselt (TLS), so dass niemand unterwegs Ihr Passwort oder "
+                          "Ihre Nachrichten mitlesen kann. Bietet der Server auf Port 110 "
+                          "Verschlüsselung an (STLS), nutzt das Programm sie dort ebenfalls; "
+                          "sonst fragt es, bevor das Passwort unverschlüsselt gesendet wird. "
+                          "Beispiel: ") +
+           ExampleServerName() + QStringLiteral(":995");
 }
 
 std::optional<Account> ShowLoginForm(QWidget* parent, Prompts& prompts, PasswordKeeper& passwords) {

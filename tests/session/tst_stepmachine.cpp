@@ -35,8 +35,35 @@ public:
     void ShowPreview(const QString& reply, int number) override {
         calls << QStringLiteral("preview %1: ").arg(number) + reply;
     }
+    bool WriteAhead(const QString& commands) override {
+        calls << QStringLiteral("ahead ") + commands;
+        return true;
+    }
+    void AwaitCommand(const QString& command) override {
+        calls << QStringLiteral("await ") + command;
+        awaited = true;
+        machine->BeginCommand();
+    }
+    bool ConnectionEncrypted() const override { return encrypted; }
+    void StartTls() override {
+        calls << QStringLiteral("start tls");
+        awaited = true;
+    }
+    void NoteEncryptionOffered() override { calls << QStringLiteral("encryption offered"); }
+    bool AllowPlainLogOn() override {
+        calls << QStringLiteral("plain log-on?");
+        return allowPlain;
+    }
+    bool AllowListingDespiteExpiry() override {
+        calls << QStringLiteral("expiry?");
+        return allowExpiry;
+    }
+    void KeptAlive() override { calls << QStringLiteral("kept alive"); }
 
     StepMachine* machine = nullptr;
+    bool encrypted = false;
+    bool allowPlain = true;
+    bool allowExpiry = true;
     QStringList calls;
     bool awaited = false;
 };
@@ -116,9 +143,9 @@ void TestStepMachine::readsTheWholeMailbox() {
         Converse(rig, box);
     }
 
-    QCOMPARE(rig.socket.sent,
-             QStringList({"USER anna\r\n", "PASS geheim\r\n", "LIST 1\r\n", "TOP 1 0\r\n",
-                          "LIST 2\r\n", "TOP 2 0\r\n", "LIST 3\r\n", "TOP 3 0\r\n", "LIST 4\r\n"}));
+    QCOMPARE(rig.socket.sent, QStringList({"CAPA\r\n", "USER anna\r\n", "PASS geheim\r\n",
+                                           "LIST 1\r\n", "TOP 1 0\r\n", "LIST 2\r\n", "TOP 2 0\r\n",
+                                           "LIST 3\r\n", "TOP 3 0\r\n", "LIST 4\r\n"}));
     QCOMPARE(rig.rows(),
              QStringList({"1|anna@example.org|bert@example.org|Hallo|Mon, 7 Dec 2026 10:00:00 "
                           "+0100|1234||00000001|000004D2|",
@@ -141,6 +168,7 @@ void TestStepMachine::smallSessionLogLineByLine() {
     SessionRig rig;
     rig.session.ConnectSession();
     rig.socket.inject(QStringLiteral("+OK ready\r\n"));
+    rig.socket.inject(QStringLiteral("-ERR Unknown command.\r\n"));
     rig.socket.inject(QStringLiteral("+OK\r\n"));
     rig.socket.inject(QStringLiteral("+OK Logged in.\r\n"));
     // No count before the first message is known.
@@ -156,6 +184,8 @@ void TestStepMachine::smallSessionLogLineByLine() {
                              "--> Connecting to mailhost, Port 110\r\n\r\n"
                              "<-- RECEIVED: +OK ready\r\n"
                              "     [ Verbindung zum Server steht ]\r\n\r\n"
+                             "--> SEND(1005): CAPA\r\n"
+                             "<-- RECEIVED: -ERR Unknown command.\r\n"
                              "--> SEND(1001): USER anna\r\n"
                              "<-- RECEIVED: +OK\r\n"
                              "     [ Postfachname akzeptiert ]\r\n\r\n"
@@ -200,18 +230,18 @@ void TestStepMachine::everyReplySplitAtEveryByte() {
 void TestStepMachine::headerInThreeChunks() {
     SessionRig rig;
     rig.session.ConnectSession();
-    for (const char* reply : {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 99\r\n"})
+    for (const char* reply : {"+OK\r\n", "-ERR\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 99\r\n"})
         rig.socket.inject(QString::fromLatin1(reply));
     rig.socket.inject(QStringLiteral("+OK\r\nSubject: drei"));
     rig.socket.inject(QStringLiteral(" Teile\r\nFrom: x@y\r\n"));
-    const QStringList logOnAndFirst{"USER anna\r\n", "PASS geheim\r\n", "LIST 1\r\n",
+    const QStringList logOnAndFirst{"CAPA\r\n", "USER anna\r\n", "PASS geheim\r\n", "LIST 1\r\n",
                                     "TOP 1 0\r\n"};
     QCOMPARE(rig.socket.sent, logOnAndFirst);
     QVERIFY(rig.window.tickRunning); // the rest of the reply is awaited
     rig.socket.inject(QStringLiteral("\r\n.\r\n"));
 
     QCOMPARE(rig.log.text().count(QStringLiteral("[ Kopf der Nachricht 1 eingelesen ]")), 3);
-    QCOMPARE(rig.log.text().count(QStringLiteral("<-- RECEIVED: ")), 7);
+    QCOMPARE(rig.log.text().count(QStringLiteral("<-- RECEIVED: ")), 8);
     QCOMPARE(rig.list.SubItem(1, 3), QStringLiteral("drei Teile"));
     QCOMPARE(rig.list.SubItem(1, 1), QStringLiteral("x@y"));
     QCOMPARE(rig.socket.sent, logOnAndFirst + QStringList{"LIST 2\r\n"});
@@ -278,7 +308,8 @@ void TestStepMachine::emptyMailbox() {
     FakeMailbox box;
     Converse(rig, box);
     QCOMPARE(rig.list.Count(), 0);
-    QCOMPARE(rig.socket.sent, QStringList({"USER anna\r\n", "PASS geheim\r\n", "LIST 1\r\n"}));
+    QCOMPARE(rig.socket.sent,
+             QStringList({"CAPA\r\n", "USER anna\r\n", "PASS geheim\r\n", "LIST 1\r\n"}));
     QCOMPARE(rig.session.Record().ListComplete, true);
     QCOMPARE(rig.window.buttonEnabled[1], true);
     QVERIFY(rig.prompts.shown.isEmpty());
@@ -366,7 +397,7 @@ void TestStepMachine::strayLineBegunAfterAReply() {
 void TestStepMachine::refusedTop() {
     SessionRig rig;
     rig.session.ConnectSession();
-    for (const char* reply : {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 5\r\n"})
+    for (const char* reply : {"+OK\r\n", "-ERR\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 5\r\n"})
         rig.socket.inject(QString::fromLatin1(reply));
     rig.socket.inject(QStringLiteral("-ER"));
     QVERIFY(rig.prompts.shown.isEmpty()); // the status line is not complete yet
@@ -392,7 +423,7 @@ void TestStepMachine::newConnectionAfterQuitStartsAfresh() {
     QCOMPARE(rig.session.Record().Step, 1000);
 
     rig.socket.inject(QStringLiteral("+OK ready\r\n"));
-    QCOMPARE(rig.lastSent(), QStringLiteral("USER anna\r\n"));
+    QCOMPARE(rig.lastSent(), QStringLiteral("CAPA\r\n"));
     QVERIFY(rig.prompts.shown.isEmpty());
 }
 
@@ -413,7 +444,7 @@ void TestStepMachine::replyJudgedByItsStep_data() {
     QTest::newRow("before any log-on")
         << 0 << false << QStringLiteral("+OK surprise\r\n") << QStringList() << QString();
     QTest::newRow("greeting") << 1000 << true << QStringLiteral("+OK hi\r\n")
-                              << QStringList{"send USER anna\r\n"}
+                              << QStringList{"send CAPA\r\n"}
                               << QStringLiteral("Verbindung zum Server steht");
     QTest::newRow("preview") << 3000 << true << preview
                              << QStringList{QStringLiteral("preview 5: ") + preview}
@@ -490,12 +521,28 @@ void TestStepMachine::stepTable_data() {
     const struct {
         int step;
         int kind;
-    } rows[] = {{0, int(Kind::None)}, {1000, single}, {1001, single},
-                {1002, single},       {1003, single}, {1004, multi},
-                {2001, single},       {2002, single}, {2003, single},
-                {3000, multi},        {-1, -1},       {999, -1},
-                {1005, -1},           {2000, -1},     {2004, -1},
-                {2999, -1},           {3001, -1}};
+    } rows[] = {{0, int(Kind::None)},
+                {1000, single},
+                {1001, single},
+                {1002, single},
+                {1003, single},
+                {1004, multi},
+                {2001, single},
+                {2002, single},
+                {2003, single},
+                {3000, multi},
+                {1005, multi},
+                {1006, single},
+                {1007, single},
+                {1008, single},
+                {1009, single},
+                {-1, -1},
+                {999, -1},
+                {1010, -1},
+                {2000, -1},
+                {2004, -1},
+                {2999, -1},
+                {3001, -1}};
     for (const auto& row : rows)
         QTest::addRow("%d", row.step) << row.step << row.kind;
 }

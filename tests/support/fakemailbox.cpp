@@ -30,6 +30,22 @@ QString FakeMailbox::reply(const QString& command) {
         deleted << n;
         return QStringLiteral("+OK Marked to be deleted.\r\n");
     }
+    if (verb == QLatin1String("CAPA")) {
+        if (capabilities.isEmpty())
+            return QStringLiteral("-ERR Unknown command.\r\n");
+        return QStringLiteral("+OK\r\n") + capabilities + QStringLiteral(".\r\n");
+    }
+    if (verb == QLatin1String("STAT")) {
+        int count = 0;
+        qint64 size = 0;
+        for (int number = 1; number <= messages.size(); ++number) {
+            if (deleted.contains(number))
+                continue;
+            ++count;
+            size += messages[number - 1].size;
+        }
+        return QStringLiteral("+OK %1 %2\r\n").arg(count).arg(size);
+    }
     if (verb == QLatin1String("QUIT")) {
         std::sort(deleted.begin(), deleted.end(), std::greater<int>());
         for (const int number : deleted)
@@ -62,8 +78,16 @@ qsizetype Answer(SessionRig& rig, FakeMailbox& box, qsizetype answered, bool gre
     if (greetFirst)
         deliver(box.greeting);
     qsizetype seen = connects();
-    while (answered < rig.socket.sent.size() && answered < 100000) {
-        deliver(box.reply(rig.socket.sent[answered++]));
+    // Every command line sent so far; one send may hold several.
+    QStringList lines;
+    qsizetype sendsSplit = 0;
+    const auto moreLines = [&] {
+        for (; sendsSplit < rig.socket.sent.size(); ++sendsSplit)
+            lines += rig.socket.sent[sendsSplit].split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        return answered < lines.size();
+    };
+    while (moreLines() && answered < 100000) {
+        deliver(box.reply(lines[answered++]));
         if (connects() != seen) {
             seen = connects();
             deliver(box.greeting);

@@ -17,6 +17,8 @@ struct FakeMailbox {
     QList<Message> messages;
     QList<int> deleted; // numbers marked by DELE in the current connection
     QString greeting = QStringLiteral("+OK Dovecot ready.\r\n");
+    // The capability lines CAPA lists (each ending in CR LF); empty: CAPA is refused.
+    QString capabilities;
 
     QString reply(const QString& command);
 };
@@ -26,6 +28,7 @@ struct FakeMailbox {
 // split at splitAt.
 void Converse(SessionRig& rig, FakeMailbox& box, int splitReply = -1, int splitAt = 0);
 
-// Answers the commands the client has sent since `answered`, and those that follow, until it
+// Answers the command lines the client has sent since `answered` (counted in lines; one send may
+// hold several), and those that follow, until it
 // stops sending; returns the new count of answered commands.
 qsizetype AnswerAll(SessionRig& rig, FakeMailbox& box, qsizetype answered);

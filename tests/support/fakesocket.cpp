@@ -3,6 +3,7 @@
 void FakeSocket::close() {
     calls << QStringLiteral("close");
     open = false;
+    encrypted = false;
     pending_.clear();
     emit called();
 }
@@ -12,6 +13,7 @@ void FakeSocket::connectToHost(const QString& h, int p) {
     host = h;
     port = p;
     open = true;
+    encrypted = false;
     emit called();
 }
 
@@ -22,6 +24,12 @@ bool FakeSocket::send(const QString& text) {
     sent << text;
     emit called();
     return true;
+}
+
+bool FakeSocket::startTls() {
+    calls << QStringLiteral("start tls");
+    emit called();
+    return open && !encrypted && pending_.isEmpty();
 }
 
 void FakeSocket::acceptCertificate() {

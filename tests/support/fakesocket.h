@@ -17,6 +17,10 @@ public:
     bool send(const QString& text) override;
     QString takeReceived() override;
     void acceptCertificate() override;
+    // Recorded as "start tls"; the test finishes the handshake with finishHandshake().
+    bool startTls() override;
+    bool isEncrypted() const override { return encrypted; }
+    bool peerIsLoopback() const override { return loopback; }
 
     // The server sends data; dataArrived() is raised at once.
     void inject(const QString& data);
@@ -33,17 +37,22 @@ public:
         emit certificateUnverified(problem);
     }
     void finishHandshake(const QString& protocol, const QString& subject, const QString& issuer) {
-        emit encrypted(protocol, subject, issuer);
+        encrypted = true;
+        emit Pop3Socket::encrypted(protocol, subject, issuer);
     }
 
     // Everything sent, one entry per send() call, and its concatenation.
     QStringList sent;
     QString sentText() const { return sent.join(QString()); }
-    // Every call in order: "close", "connect host:port", "send <text>", "accept certificate".
+    // Every call in order: "close", "connect host:port", "send <text>", "accept certificate",
+    // "start tls".
     QStringList calls;
     QString host;
     int port = 0;
     bool open = false;
+    bool encrypted = false;
+    // The peer counts as on this computer unless a test says otherwise.
+    bool loopback = true;
 
 signals:
     // The program has connected, sent or closed: a fake server looks at calls from here on.

@@ -62,8 +62,12 @@ Pop3Script Pop3Script::greeting(const QByteArray& text) {
     return Pop3Script().accept().send(text);
 }
 
+Pop3Script Pop3Script::capa(const QByteArray& reply) {
+    return Pop3Script().expect("CAPA\r\n").reply(reply);
+}
+
 Pop3Script Pop3Script::logOn(const QByteArray& user, const QByteArray& password) {
-    return Pop3Script()
+    return capa()
         .expect("USER " + user + "\r\n")
         .reply("+OK\r\n")
         .expect("PASS " + password + "\r\n")

@@ -50,7 +50,9 @@ public:
     static QByteArray defaultGreeting() { return "+OK POP3 server ready\r\n"; }
     // Accepts the next connection and greets.
     static Pop3Script greeting(const QByteArray& text = defaultGreeting());
-    // USER and PASS, both accepted.
+    // CAPA, answered with the reply (a refusal unless told: the server announces nothing).
+    static Pop3Script capa(const QByteArray& reply = "-ERR Unknown command.\r\n");
+    // CAPA refused, then USER and PASS, both accepted.
     static Pop3Script logOn(const QByteArray& user, const QByteArray& password);
     // LIST n and TOP n 0 for every message in turn, then "-ERR" for LIST n+1.
     static Pop3Script listWalk(const QList<Message>& messages);

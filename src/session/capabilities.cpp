@@ -1,0 +1,59 @@
+#include "session/capabilities.h"
+
+#include "session/replytext.h"
+
+#include <QStringList>
+
+#include <utility>
+
+namespace {
+
+// The line's words, split at blanks and tabs.
+QList<QStringView> Words(QStringView line) {
+    QList<QStringView> words;
+    for (QStringView word : line.tokenize(u' ', Qt::SkipEmptyParts))
+        for (QStringView part : word.tokenize(u'\t', Qt::SkipEmptyParts))
+            words.append(part);
+    return words;
+}
+
+bool IsDigits(QStringView word) {
+    if (word.isEmpty() || word.size() > 9)
+        return false;
+    for (QChar c : word)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+Capabilities Capabilities::FromReply(QStringView reply) {
+    Capabilities found;
+    if (!IsOkReply(reply.toString()))
+        return found;
+    int lines = 0;
+    bool status = true;
+    for (QStringView line : reply.tokenize(QLatin1StringView("\r\n"))) {
+        // The status line names no capability.
+        if (std::exchange(status, false))
+            continue;
+        if (line == u'.' || ++lines > MaxLines)
+            break;
+        const QList<QStringView> words = Words(line);
+        if (words.isEmpty())
+            continue;
+        const QStringView name = words.front();
+        if (name.compare(QLatin1StringView("STLS"), Qt::CaseInsensitive) == 0) {
+            found.stls = true;
+        } else if (name.compare(QLatin1StringView("PIPELINING"), Qt::CaseInsensitive) == 0) {
+            found.pipelining = true;
+        } else if (name.compare(QLatin1StringView("EXPIRE"), Qt::CaseInsensitive) == 0) {
+            found.expireAtOnce = words.size() > 1 && IsDigits(words[1]) && words[1].toInt() == 0;
+        } else if (name.compare(QLatin1StringView("LOGIN-DELAY"), Qt::CaseInsensitive) == 0) {
+            if (words.size() > 1 && IsDigits(words[1]))
+                found.loginDelay = words[1].toString();
+        }
+    }
+    return found;
+}
