@@ -236,6 +236,13 @@ StepMachine::Gathered StepMachine::gather(QStringView& data, QString& reply) {
         const qsizetype before = pop_.ReplyBuffer.size();
         const qsizetype searchFrom = std::max<qsizetype>(0, before - 4);
         pop_.ReplyBuffer += data;
+        // A refusal is its status line alone; what follows it answers the next command.
+        const qsizetype statusEnd = pop_.ReplyBuffer.indexOf(CRLF);
+        if (statusEnd >= 0 && statusEnd + 2 > before && !IsOkReply(pop_.ReplyBuffer)) {
+            pop_.ReplyBuffer.truncate(statusEnd + 2);
+            data = data.sliced(statusEnd + 2 - before);
+            return Gathered::Ready;
+        }
         const qsizetype end = pop_.ReplyBuffer.indexOf(QLatin1String("\r\n.\r\n"), searchFrom);
         if (end >= 0) {
             pop_.ReplyBuffer.truncate(end + 5);

@@ -1,0 +1,294 @@
+// A listing sent ahead of its replies (the server announces PIPELINING) against the same
+// mailbox walked one command at a time: the rows, the captions and the log must read the same,
+// however the server's data is cut into pieces.
+#include "session/stepmachine.h"
+#include "support/fakemailbox.h"
+#include "support/sessionrig.h"
+
+#include <QTest>
+
+namespace {
+
+const QString Received = QStringLiteral("<-- RECEIVED: ");
+
+FakeMailbox mailbox(int count) {
+    FakeMailbox box;
+    for (int n = 1; n <= count; ++n)
+        box.messages.append(
+            {100 + n,
+             QStringLiteral("From: Absender %1 <a%1@example.org>\r\nTo: b@example.org\r\n"
+                            "Subject: Nachricht %1\r\nDate: Mon, 7 Dec 2026 10:00:00 +0100\r\n")
+                 .arg(n),
+             {}});
+    return box;
+}
+
+// The log's entries as appended, with the data of one reply joined however it arrived.
+struct Transcript {
+    explicit Transcript(ProtocolLog& log) {
+        QObject::connect(&log, &ProtocolLog::appended, [this](const QString& text) {
+            const bool data = text.startsWith(Received);
+            if (data && lastWasData_)
+                entries.last() += text.mid(Received.size());
+            else
+                entries << text;
+            lastWasData_ = data;
+        });
+    }
+    // The walk from its first LIST on, as the user reads it. With joinPieces, the walk in a form
+    // that does not depend on how the network cut the replies: each command, then all of its
+    // reply's data, then its info lines without repeats (a reply is judged again as more of it
+    // comes, and its info line logged each time).
+    QString walk(bool joinPieces = false) const {
+        const qsizetype first = entries.indexOf(QStringLiteral("--> SEND(1003): LIST 1\r\n"));
+        if (first < 0)
+            return QStringLiteral("no LIST 1");
+        QString text;
+        QString data;
+        QStringList infos;
+        const auto flush = [&] {
+            if (!data.isEmpty())
+                text += Received + data;
+            text += infos.join(QString());
+            data.clear();
+            infos.clear();
+        };
+        for (const QString& entry : entries.mid(first)) {
+            if (!joinPieces) {
+                text += entry;
+            } else if (entry.startsWith(Received)) {
+                data += entry.mid(Received.size());
+            } else if (entry.startsWith(QStringLiteral("     [ "))) {
+                if (!infos.contains(entry))
+                    infos << entry;
+            } else {
+                flush();
+                text += entry;
+            }
+        }
+        flush();
+        return text;
+    }
+
+    QStringList entries;
+
+private:
+    bool lastWasData_ = false;
+};
+
+// The session reads the mailbox; the server's replies to all commands sent so far are cut into
+// pieces of `piece` characters (0: each reply whole, as it is asked).
+void listWithPieces(SessionRig& rig, FakeMailbox& box, int piece) {
+    if (piece == 0) {
+        Converse(rig, box);
+        return;
+    }
+    rig.session.ConnectSession();
+    QString pending = box.greeting;
+    qsizetype answered = 0;
+    for (int round = 0; round < 100000 && (!pending.isEmpty() || answered >= 0); ++round) {
+        // Every command line sent so far gets its reply, in order.
+        QStringList lines;
+        for (const QString& sent : rig.socket.sent)
+            lines += sent.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (; answered < lines.size(); ++answered)
+            pending += box.reply(lines[answered]);
+        if (pending.isEmpty())
+            break;
+        const QString next = pending.left(piece);
+        pending.remove(0, next.size());
+        rig.socket.inject(next);
+    }
+}
+
+} // namespace
+
+class TestSessionPipelined : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameAsOneAtATime_data();
+    void sameAsOneAtATime();
+    void windowIsBounded();
+    void countThatIsWrong_data();
+    void countThatIsWrong();
+    void statRefusedWalksOneAtATime();
+    void stallMidWindowMeetsTheTimeOut();
+    void dropMidWindowEndsTheSession();
+};
+
+void TestSessionPipelined::sameAsOneAtATime_data() {
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("piece");
+
+    for (int messages : {0, 1, 3, 300})
+        for (int piece : {0, 1, 7, 64, 100000})
+            if (messages < 300 || piece != 1)
+                QTest::addRow("%d messages, pieces of %d", messages, piece) << messages << piece;
+}
+
+void TestSessionPipelined::sameAsOneAtATime() {
+    QFETCH(int, messages);
+    QFETCH(int, piece);
+
+    SessionRig sequential;
+    Transcript sequentialLog(sequential.log);
+    FakeMailbox plain = mailbox(messages);
+    Converse(sequential, plain);
+    QVERIFY(sequential.session.Record().ListComplete);
+    QVERIFY(!sequential.socket.sentText().contains(QStringLiteral("STAT")));
+
+    SessionRig ahead;
+    Transcript aheadLog(ahead.log);
+    FakeMailbox pipelining = mailbox(messages);
+    pipelining.capabilities = QStringLiteral("TOP\r\nPIPELINING\r\nUIDL\r\n");
+    // Captions as the window saw them, in order.
+    QStringList captions;
+    QObject::connect(&ahead.session, &Session::displayChanged, [&] {
+        if (captions.isEmpty() || captions.last() != ahead.session.Display().listFrameCaption)
+            captions << ahead.session.Display().listFrameCaption;
+    });
+    listWithPieces(ahead, pipelining, piece);
+
+    QVERIFY(ahead.socket.sentText().contains(QStringLiteral("STAT\r\n")));
+    QVERIFY(ahead.prompts.shown.isEmpty());
+    QVERIFY(ahead.session.Record().ListComplete);
+    QVERIFY(!ahead.session.ReplyAwaited());
+    QCOMPARE(ahead.rows(), sequential.rows());
+    // Pieces that cut a header repeat its info line as in the walk, where the network cuts it.
+    QCOMPARE(aheadLog.walk(true), sequentialLog.walk(true));
+    if (piece == 0 || piece >= 100000)
+        QCOMPARE(aheadLog.walk(), sequentialLog.walk());
+    QCOMPARE(ahead.window.status, sequential.window.status);
+    QCOMPARE(ahead.window.listFrameCaption, sequential.window.listFrameCaption);
+    QCOMPARE(ahead.session.Record().Step, sequential.session.Record().Step);
+    QCOMPARE(ahead.session.Record().MessageIndex, sequential.session.Record().MessageIndex);
+    // The count grew one row at a time, as in the walk.
+    if (messages > 0)
+        QCOMPARE(captions.filter(QStringLiteral("Nachrichten)")).size(), messages);
+}
+
+// However large the mailbox, no more than the window is on its way before replies come.
+void TestSessionPipelined::windowIsBounded() {
+    SessionRig rig;
+    FakeMailbox box = mailbox(1000);
+    box.capabilities = QStringLiteral("PIPELINING\r\n");
+    rig.session.ConnectSession();
+    for (const QString& reply : {box.greeting, box.reply(QStringLiteral("CAPA")),
+                                 QStringLiteral("+OK\r\n"), QStringLiteral("+OK Logged in.\r\n")})
+        rig.socket.inject(reply);
+    QCOMPARE(rig.lastSent(), QStringLiteral("STAT\r\n"));
+    rig.socket.inject(box.reply(QStringLiteral("STAT")));
+    const QString ahead = rig.socket.sentText().mid(rig.socket.sentText().indexOf("LIST 1\r\n"));
+    QCOMPARE(ahead.count(QStringLiteral("\r\n")), StepMachine::PipelineWindow);
+    QVERIFY(ahead.startsWith(QStringLiteral("LIST 1\r\nTOP 1 0\r\nLIST 2\r\n")));
+    // One more goes out for each reply taken.
+    rig.socket.inject(box.reply(QStringLiteral("LIST 1")));
+    QCOMPARE(rig.socket.sentText()
+                 .mid(rig.socket.sentText().indexOf("LIST 1\r\n"))
+                 .count(QStringLiteral("\r\n")),
+             StepMachine::PipelineWindow + 1);
+}
+
+// A server whose count is not its number of messages is still listed as by the walk: more
+// messages are walked on past the count, fewer end the list at the first refusal.
+void TestSessionPipelined::countThatIsWrong_data() {
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<QString>("stat");
+
+    QTest::newRow("more than counted") << 5 << QStringLiteral("+OK 2 300\r\n");
+    QTest::newRow("fewer than counted") << 3 << QStringLiteral("+OK 9 300\r\n");
+    QTest::newRow("none though counted") << 0 << QStringLiteral("+OK 4 300\r\n");
+}
+
+void TestSessionPipelined::countThatIsWrong() {
+    QFETCH(int, messages);
+    QFETCH(QString, stat);
+
+    SessionRig sequential;
+    FakeMailbox plain = mailbox(messages);
+    Converse(sequential, plain);
+
+    SessionRig rig;
+    FakeMailbox box = mailbox(messages);
+    box.capabilities = QStringLiteral("PIPELINING\r\n");
+    rig.session.ConnectSession();
+    QString pending = box.greeting;
+    qsizetype answered = 0;
+    for (int round = 0; round < 1000 && !pending.isEmpty(); ++round) {
+        rig.socket.inject(std::exchange(pending, QString()));
+        QStringList lines;
+        for (const QString& sent : rig.socket.sent)
+            lines += sent.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (; answered < lines.size(); ++answered)
+            pending += lines[answered] == QLatin1String("STAT") ? stat : box.reply(lines[answered]);
+    }
+    QVERIFY(rig.prompts.shown.isEmpty());
+    QCOMPARE(rig.rows(), sequential.rows());
+    QVERIFY(rig.session.Record().ListComplete);
+    QVERIFY(!rig.session.ReplyAwaited());
+    QCOMPARE(rig.window.status, QStringLiteral(" Konto komplett eingelesen"));
+    // Nothing is left on its way: the next command gets its own reply.
+    rig.session.RequestPreview(QStringLiteral("1"));
+    if (messages > 0) {
+        rig.socket.inject(box.reply(QStringLiteral("TOP 1 200")));
+        QCOMPARE(rig.prompts.shown.size(), 0);
+        QVERIFY(!rig.session.ReplyAwaited());
+    }
+}
+
+void TestSessionPipelined::statRefusedWalksOneAtATime() {
+    SessionRig rig;
+    FakeMailbox box = mailbox(2);
+    box.capabilities = QStringLiteral("PIPELINING\r\n");
+    rig.session.ConnectSession();
+    for (const QString& reply :
+         {box.greeting, box.reply(QStringLiteral("CAPA")), QStringLiteral("+OK\r\n"),
+          QStringLiteral("+OK Logged in.\r\n"), QStringLiteral("-ERR Unknown command: STAT\r\n")})
+        rig.socket.inject(reply);
+    QCOMPARE(rig.lastSent(), QStringLiteral("LIST 1\r\n"));
+    rig.socket.inject(box.reply(QStringLiteral("LIST 1")));
+    QCOMPARE(rig.lastSent(), QStringLiteral("TOP 1 0\r\n"));
+}
+
+// The first replies of the window come, then the server falls silent: the time-out ends the
+// session as for any reply.
+void TestSessionPipelined::stallMidWindowMeetsTheTimeOut() {
+    SessionRig rig;
+    FakeMailbox box = mailbox(50);
+    box.capabilities = QStringLiteral("PIPELINING\r\n");
+    rig.session.ConnectSession();
+    for (const QString& reply :
+         {box.greeting, box.reply(QStringLiteral("CAPA")), QStringLiteral("+OK\r\n"),
+          QStringLiteral("+OK Logged in.\r\n"), box.reply(QStringLiteral("STAT")),
+          box.reply(QStringLiteral("LIST 1")), box.reply(QStringLiteral("TOP 1 0")).left(20)})
+        rig.socket.inject(reply);
+    QVERIFY(rig.session.ReplyAwaited());
+    for (int second = 0; second < 2 * 60 + 1 && rig.session.ConnectionOpen(); ++second)
+        rig.session.Tick();
+    QVERIFY(!rig.session.ConnectionOpen());
+    QVERIFY(rig.expectAbortState());
+    QCOMPARE(rig.list.Count(), 1);
+}
+
+void TestSessionPipelined::dropMidWindowEndsTheSession() {
+    SessionRig rig;
+    FakeMailbox box = mailbox(50);
+    box.capabilities = QStringLiteral("PIPELINING\r\n");
+    rig.session.ConnectSession();
+    for (const QString& reply :
+         {box.greeting, box.reply(QStringLiteral("CAPA")), QStringLiteral("+OK\r\n"),
+          QStringLiteral("+OK Logged in.\r\n"), box.reply(QStringLiteral("STAT")),
+          box.reply(QStringLiteral("LIST 1")) + box.reply(QStringLiteral("TOP 1 0")) +
+              box.reply(QStringLiteral("LIST 2"))})
+        rig.socket.inject(reply);
+    rig.socket.dropConnection();
+    QVERIFY(rig.expectAbortState());
+    QCOMPARE(rig.prompts.lastText(),
+             QStringLiteral("Der POP3-Server hat die Verbindung beendet, bevor seine Antwort "
+                            "vollständig war."));
+    QCOMPARE(rig.list.Count(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestSessionPipelined)
+#include "tst_sessionpipelined.moc"
