@@ -55,9 +55,10 @@ public:
     static constexpr int MaxReplyLength = 16 * 1024 * 1024;
     // Far above any real mailbox.
     static constexpr int DefaultListLimit = 1000000;
-    // The most commands of a listing on their way at once: enough to keep a link of a few
-    // hundred milliseconds busy, and little for a server to hold.
-    static constexpr int PipelineWindow = 128;
+    // The most commands of a listing on their way at once (about 12 KB): enough that a link
+    // with a round trip of 40 ms lists a few thousand messages in well under a second, and
+    // little for a server to hold.
+    static constexpr int PipelineWindow = 1024;
     // The most of the server's reply text that a message box shows.
     static constexpr int MaxReasonLength = 300;
 

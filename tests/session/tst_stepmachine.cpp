@@ -3,6 +3,7 @@
 #include "session/protocollog.h"
 #include "session/stephost.h"
 #include "session/stepmachine.h"
+#include "session/steps.h"
 #include "support/fakemailbox.h"
 
 #include <QTest>
@@ -134,6 +135,15 @@ private slots:
     void newCommandForgetsPartialReplies();
     void stepTable_data();
     void stepTable();
+    void capabilities_data();
+    void capabilities();
+    void logOnByCapabilities_data();
+    void logOnByCapabilities();
+    void stlsReply_data();
+    void stlsReply();
+    void refusalQuotesTheServer_data();
+    void refusalQuotesTheServer();
+    void expiryAskedBeforeTheListing();
 };
 
 void TestStepMachine::readsTheWholeMailbox() {
@@ -562,6 +572,225 @@ void TestStepMachine::stepTable() {
     rig.machine.HandleReply(QStringLiteral("+OK\r\n"));
     const QString unknown = QStringLiteral("abort Unbekannter Step: ") + QString::number(step);
     QCOMPARE(rig.host.calls.contains(unknown), !found);
+}
+
+void TestStepMachine::capabilities_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("stls");
+    QTest::addColumn<bool>("pipelining");
+    QTest::addColumn<bool>("expireAtOnce");
+    QTest::addColumn<QString>("loginDelay");
+
+    QTest::newRow("refused") << "-ERR Unknown command.\r\n" << false << false << false << "";
+    QTest::newRow("Dovecot with TLS")
+        << "+OK\r\nCAPA\r\nTOP\r\nUIDL\r\nRESP-CODES\r\nPIPELINING\r\nAUTH-RESP-CODE\r\n"
+           "STLS\r\nUSER\r\nSASL PLAIN\r\n.\r\n"
+        << true << true << false << "";
+    QTest::newRow("any case, tabs") << "+OK Capability list follows\r\nstls\r\npipelining\r\n"
+                                       "expire\t0\r\nLOGIN-DELAY 900\r\n.\r\n"
+                                    << true << true << true << "900";
+    QTest::newRow("expire not at once")
+        << "+OK\r\nEXPIRE 30\r\nEXPIRE NEVER\r\nLOGIN-DELAY x\r\n.\r\n"
+        << false << false << false << "";
+    QTest::newRow("expire 0 per user") << "+OK\r\nEXPIRE 0 USER\r\n.\r\n"
+                                       << false << false << true << "";
+    QTest::newRow("names inside other words do not count")
+        << "+OK\r\nX-STLS\r\nSASL STLS PIPELINING\r\n.\r\n"
+        << false << false << false << "";
+    QTest::newRow("the status line names nothing") << "+OK STLS PIPELINING\r\n.\r\n"
+                                                   << false << false << false << "";
+    QTest::newRow("nothing after the dot line") << "+OK\r\nUSER\r\n.\r\nSTLS\r\n"
+                                                << false << false << false << "";
+}
+
+void TestStepMachine::capabilities() {
+    QFETCH(QString, reply);
+    const Capabilities found = Capabilities::FromReply(reply);
+    QTEST(found.stls, "stls");
+    QTEST(found.pipelining, "pipelining");
+    QTEST(found.expireAtOnce, "expireAtOnce");
+    QTEST(found.loginDelay, "loginDelay");
+}
+
+// After CAPA: STLS on a plain connection when offered; otherwise the log-on goes in clear text
+// only when the session allows it. Nothing but CAPA and STLS precedes the handshake.
+void TestStepMachine::logOnByCapabilities_data() {
+    QTest::addColumn<QString>("capa");
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<bool>("allowPlain");
+    QTest::addColumn<QStringList>("calls");
+
+    const QString withStls = QStringLiteral("+OK\r\nSTLS\r\nUSER\r\n.\r\n");
+    const QString without = QStringLiteral("+OK\r\nUSER\r\n.\r\n");
+    QTest::newRow("STLS offered") << withStls << false << false
+                                  << QStringList{"encryption offered", "send STLS\r\n"};
+    QTest::newRow("already encrypted")
+        << withStls << true << false << QStringList{"send USER anna\r\n"};
+    QTest::newRow("no STLS, clear text allowed")
+        << without << false << true << QStringList{"plain log-on?", "send USER anna\r\n"};
+    QTest::newRow("no STLS, clear text refused")
+        << without << false << false << QStringList{"plain log-on?"};
+    QTest::newRow("CAPA refused") << QStringLiteral("-ERR\r\n") << false << false
+                                  << QStringList{"plain log-on?"};
+    QTest::newRow("CAPA refused, encrypted")
+        << QStringLiteral("-ERR\r\n") << true << false << QStringList{"send USER anna\r\n"};
+}
+
+void TestStepMachine::logOnByCapabilities() {
+    QFETCH(QString, capa);
+    QFETCH(bool, encrypted);
+    QFETCH(bool, allowPlain);
+    QFETCH(QStringList, calls);
+
+    MachineRig rig;
+    rig.host.encrypted = encrypted;
+    rig.host.allowPlain = allowPlain;
+    rig.pop.Step = StepGreeting;
+    rig.host.awaited = true;
+    rig.machine.HandleReply(QStringLiteral("+OK ready\r\n"));
+    QCOMPARE(rig.host.calls, QStringList{"send CAPA\r\n"});
+    rig.host.calls.clear();
+    // The capability list in two pieces.
+    rig.machine.HandleReply(capa.left(3));
+    rig.machine.HandleReply(capa.mid(3));
+    QCOMPARE(rig.host.calls, calls);
+}
+
+// Only "+OK" with nothing after it starts the handshake; after it, CAPA is asked anew.
+void TestStepMachine::stlsReply_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("call");
+
+    QTest::newRow("agreed") << "+OK Begin TLS negotiation now.\r\n"
+                            << "start tls";
+    QTest::newRow("plain text slipped in after it")
+        << "+OK Begin TLS\r\n+OK injected\r\n"
+        << "abort Der Server hat nach seiner Zusage zur Verschlüsselung (STLS) weiteren "
+           "unverschlüsselten Text gesendet. Die Verbindung wird daher abgebrochen; Name und "
+           "Passwort wurden nicht gesendet.";
+    QTest::newRow("refused") << "-ERR TLS not available\r\n"
+                             << "abort Der Server bietet eine verschlüsselte Verbindung (STLS) "
+                                "an, hat sie aber abgelehnt. Name und Passwort wurden nicht "
+                                "gesendet.\r\rDer Server meldet: -ERR TLS not available";
+}
+
+void TestStepMachine::stlsReply() {
+    QFETCH(QString, reply);
+    QFETCH(QString, call);
+
+    MachineRig rig;
+    rig.pop.Step = StepStls;
+    rig.host.awaited = true;
+    rig.machine.HandleReply(reply);
+    QCOMPARE(rig.host.calls, QStringList{call});
+    if (call != QLatin1String("start tls"))
+        return;
+    QVERIFY(rig.machine.InHandshake());
+    // Plain text during the handshake ends the session.
+    MachineRig during;
+    during.pop.Step = StepHandshake;
+    during.host.awaited = true;
+    during.machine.HandleReply(QStringLiteral("+OK\r\n"));
+    QVERIFY(during.host.calls.value(0).startsWith(QStringLiteral("abort ")));
+
+    rig.host.calls.clear();
+    rig.machine.TlsEstablished();
+    QCOMPARE(rig.host.calls, QStringList{"send CAPA\r\n"});
+    QCOMPARE(rig.pop.Step, StepCapa);
+}
+
+// A refused USER or PASS names the server's reason; one that says it takes no clear-text log-on
+// points to the encrypted port, unless the connection is encrypted already.
+void TestStepMachine::refusalQuotesTheServer_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("capa");
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("info");
+
+    const QString pass = QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox "
+                                        "wird gerade von einem anderen Client benutzt.");
+    const QString hint = QStringLiteral("\r\rDer Server nimmt Name und Passwort nur über eine "
+                                        "verschlüsselte Verbindung an. Geben Sie als Server "
+                                        "\"mailhost:995\" ein, um sich verschlüsselt (TLS) "
+                                        "anzumelden.");
+    const QString dovecot = QStringLiteral("-ERR [AUTH] Plaintext authentication disallowed on "
+                                           "non-secure (SSL/TLS) connections.");
+    QTest::newRow("USER, plain text refused")
+        << int(StepUser) << "" << false << dovecot + "\r\n"
+        << "Postfach nicht bekannt.\r\rDer Server meldet: " + dovecot + hint << "";
+    QTest::newRow("PASS, plain text refused, encrypted")
+        << int(StepPass) << "" << true << dovecot + "\r\n"
+        << pass + "\r\rDer Server meldet: " + dovecot << "";
+    QTest::newRow("PASS, cleartext wording")
+        << int(StepPass) << "" << false << "-ERR Cleartext logins not permitted\r\n"
+        << pass + "\r\rDer Server meldet: -ERR Cleartext logins not permitted" + hint << "";
+    QTest::newRow("PASS, wrong password")
+        << int(StepPass) << "" << false << "-ERR [AUTH] Authentication failed.\r\n"
+        << pass +
+               "\r\rDer Server meldet: -ERR [AUTH] "
+               "Authentication failed." +
+               hint
+        << "";
+    QTest::newRow("PASS, with LOGIN-DELAY")
+        << int(StepPass) << "+OK\r\nLOGIN-DELAY 900\r\n.\r\n"
+        << false << "-ERR [LOGIN-DELAY] wait\r\n"
+        << pass + "\r\rDer Server meldet: -ERR [LOGIN-DELAY] wait"
+        << "Der Server lässt eine neue Anmeldung erst 900 Sekunden nach der letzten zu "
+           "(LOGIN-DELAY); die Ablehnung kann daran liegen";
+    QTest::newRow("control characters and length bounded")
+        << int(StepUser) << "" << true << "-ERR a\x1b[31mb\t" + QString(500, 'x') + "\r\n"
+        << "Postfach nicht bekannt.\r\rDer Server meldet: -ERR a?[31mb?" + QString(287, 'x') + "..."
+        << "";
+    QTest::newRow("bare refusal") << int(StepUser) << "" << false << "-ERR\r\n"
+                                  << "Postfach nicht bekannt.\r\rDer Server meldet: -ERR"
+                                  << "";
+}
+
+void TestStepMachine::refusalQuotesTheServer() {
+    QFETCH(int, step);
+    QFETCH(QString, capa);
+    QFETCH(bool, encrypted);
+    QFETCH(QString, reply);
+    QFETCH(QString, message);
+    QFETCH(QString, info);
+
+    MachineRig rig;
+    rig.pop.ServerName = QStringLiteral(" mailhost ");
+    rig.host.encrypted = encrypted;
+    if (!capa.isEmpty()) {
+        rig.pop.Step = StepCapa;
+        rig.host.awaited = true;
+        rig.machine.HandleReply(capa);
+        rig.host.calls.clear();
+    }
+    rig.pop.Step = step;
+    rig.host.awaited = true;
+    rig.machine.HandleReply(reply);
+    QCOMPARE(rig.host.calls, QStringList{QStringLiteral("abort ") + message});
+    QCOMPARE(rig.log.text().contains(QStringLiteral("LOGIN-DELAY")), !info.isEmpty());
+    if (!info.isEmpty())
+        QVERIFY(rig.log.text().contains(QStringLiteral("     [ ") + info + QStringLiteral(" ]")));
+}
+
+// A server that deletes what was retrieved is listed only on the user's yes.
+void TestStepMachine::expiryAskedBeforeTheListing() {
+    for (const bool yes : {false, true}) {
+        MachineRig rig;
+        rig.host.encrypted = true;
+        rig.host.allowExpiry = yes;
+        rig.pop.Step = StepCapa;
+        rig.host.awaited = true;
+        rig.machine.HandleReply(QStringLiteral("+OK\r\nEXPIRE 0\r\nPIPELINING\r\n.\r\n"));
+        rig.machine.HandleReply(QStringLiteral("+OK\r\n"));
+        rig.host.calls.clear();
+        rig.machine.HandleReply(QStringLiteral("+OK Logged in.\r\n"));
+        QStringList expected{"expiry?"};
+        if (yes)
+            expected << "send STAT\r\n";
+        QCOMPARE(rig.host.calls, expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStepMachine)
