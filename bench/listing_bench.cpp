@@ -518,7 +518,9 @@ int RawPipeListing(int port) {
             PipeFailure(command(answered), reply);
         }
     }
-    ask("QUIT");
+    // The listing ends with the refused LIST, as for the other clients: QUIT's reply is not
+    // waited for.
+    SendAll(fd, "QUIT\r\n");
     ::close(fd);
     return listed;
 }
