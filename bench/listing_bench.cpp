@@ -57,6 +57,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -139,6 +140,11 @@ public:
         }
         thread_ = std::thread([this] { run(); });
         ::pthread_getcpuclockid(thread_.native_handle(), &cpuClock_);
+        // Where allowed (as root), the relay wakes ahead of the build jobs and the like that
+        // share the machine, so the pieces go out when due; its work is tiny.
+        sched_param priority{};
+        priority.sched_priority = 1;
+        realTime_ = ::pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &priority) == 0;
     }
     ~DelayRelay() {
         stop();
@@ -163,6 +169,8 @@ public:
     }
 
     int port() const { return port_; }
+    // Whether the relay's thread runs at real-time priority.
+    bool realTime() const { return realTime_; }
     // How much later than due the pieces went out on average, in microseconds: the relay's own
     // delay on top of the round trip (the thread's wake-up on a busy machine). After stop().
     double lateUs() const { return pieces_ ? lateUs_ / double(pieces_) : 0.0; }
@@ -215,8 +223,10 @@ private:
                     server |= POLLOUT;
                 if (link.down.blocked)
                     client |= POLLOUT;
-                fds.push_back({link.client, client, 0});
-                fds.push_back({link.server, server, 0});
+                // A socket with nothing to wait for is left out: poll would report its hang-up
+                // over and over.
+                fds.push_back({client ? link.client : -1, client, 0});
+                fds.push_back({server ? link.server : -1, server, 0});
                 for (const Flow* flow : {&link.up, &link.down})
                     if (!flow->blocked && !flow->pieces.empty())
                         next = std::min(next, flow->pieces.front().due);
@@ -346,6 +356,7 @@ private:
     std::vector<Link> links_;
     std::thread thread_;
     clockid_t cpuClock_{};
+    bool realTime_ = false;
     double lateUs_ = 0;
     long pieces_ = 0;
 };
@@ -953,7 +964,9 @@ int main(int argc, char** argv) {
         }
     }
     if (relay)
-        std::printf("\nrelay: %ld pieces, each on average %.0f us later than half the round trip\n",
-                    relay->pieces(), relay->lateUs());
+        std::printf("\nrelay (%s): %ld pieces, each on average %.0f us later than half the round "
+                    "trip\n",
+                    relay->realTime() ? "real-time priority" : "normal priority", relay->pieces(),
+                    relay->lateUs());
     return 0;
 }
