@@ -2,6 +2,9 @@
 // last one) against a private Dovecot on 127.0.0.1 with a generated mailbox. In every round the
 // variants run one after the other, so a busy machine slows them alike:
 //   raw      a plain sequential client on POSIX sockets, one command at a time (the baseline)
+//   rawpipe  the same on POSIX sockets, pipelined: STAT, then LIST n / TOP n 0 sent ahead of their
+//            replies with up to PipelineWindow commands in flight (the least a pipelining client
+//            costs)
 //   qt       the same sequence through a bare QTcpSocket on the event loop: the least any
 //            client on Qt's event loop and socket costs
 //   qtwait   the same through a bare QTcpSocket without the event loop, blocking in
@@ -11,11 +14,17 @@
 //   window   the main window shown, the listing started as the log-on button would
 // Each time runs from the connect to the refused LIST (for the window: until that end state is
 // drawn); medians over the rounds and their ratios to the raw client are printed (the ratio of the
-// medians and the median of each round's ratio), with the processor time the benchmark's own
-// process took meanwhile (all its threads, user and system; not Dovecot's, nor the X server's,
-// nor Python's).
+// medians and the median of each round's ratio) and to the pipelined one, with the processor time
+// the benchmark's own process took meanwhile (all its threads but the relay's, user and system;
+// not Dovecot's, nor the X server's, nor Python's).
 //
-//   listing_bench [messages=10000] [rounds=7] [variants=raw,qt,qtwait,poplib,core,window]
+//   listing_bench [messages=10000] [rounds=7] [variants=raw,qt,qtwait,poplib,core,window] [rtt=0]
+//   listing_bench ... --rtt=N
+//
+// With a round-trip time N > 0 (milliseconds) every variant talks to Dovecot through a relay in
+// the benchmark's own thread that holds each piece of data for N/2 ms in each direction, so that a
+// command and its reply pay one whole round trip, as over a slow link (this kernel has no netem).
+// The raw and pipelined clients always run.
 //
 // The window needs a display: run it under xvfb-run (scripts/bench.sh does), or leave the
 // window out of the variants. The mailbox lives in a temporary directory that goes at the end.
@@ -43,17 +52,27 @@
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef BOXFEGER_SOURCE_DIR
@@ -65,21 +84,289 @@ namespace {
 const char* const Mailbox = "anna";
 const char* const Password = "geheim";
 
+// Commands the pipelined client keeps in flight at most; it sends the next batch once half of
+// them are answered. Dovecot answers a LIST or TOP 0 in some 25 microseconds, so at 40 ms round
+// trip a window of 2,048 is about what keeps it busy (512: 1.7 times as long for 2,000
+// messages, 128: nearly eight times). The commands are a dozen bytes each: 24 KB in flight at most.
+constexpr size_t PipelineWindow = 2048;
+
+void SetNoDelay(int fd) {
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// A blocking TCP connection to 127.0.0.1:port with Nagle's delay off; ends the benchmark on
+// failure.
+int ConnectLoopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::perror("connect");
+        std::exit(1);
+    }
+    SetNoDelay(fd);
+    return fd;
+}
+
+// --- the delaying relay ---------------------------------------------------------------------
+
+// Listens on 127.0.0.1 and joins every connection it accepts to a fresh connection to Dovecot.
+// Whatever one side sends reaches the other after half the round-trip time, piece by piece as it
+// was read, in its order; nothing waits longer than that (no Nagle's delay on any of the four
+// sockets). One thread with a poll loop serves all connections.
+class DelayRelay {
+public:
+    DelayRelay(int targetPort, int rttMs)
+        : target_(targetPort)
+        , half_(std::chrono::microseconds(rttMs * 500)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) ||
+            ::listen(listener_, 16) ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length)) {
+            std::perror("relay");
+            std::exit(1);
+        }
+        port_ = ntohs(address.sin_port);
+        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            std::perror("relay pipe");
+            std::exit(1);
+        }
+        thread_ = std::thread([this] { run(); });
+        ::pthread_getcpuclockid(thread_.native_handle(), &cpuClock_);
+        // Where allowed (as root), the relay wakes ahead of the build jobs and the like that
+        // share the machine, so the pieces go out when due; its work is tiny.
+        sched_param priority{};
+        priority.sched_priority = 1;
+        realTime_ = ::pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &priority) == 0;
+    }
+    ~DelayRelay() {
+        stop();
+        for (Link& link : links_) {
+            ::close(link.client);
+            ::close(link.server);
+        }
+        ::close(listener_);
+        ::close(wake_[0]);
+        ::close(wake_[1]);
+    }
+    DelayRelay(const DelayRelay&) = delete;
+    DelayRelay& operator=(const DelayRelay&) = delete;
+
+    // Ends the relay's thread; the connections it still holds stay open until the relay goes.
+    void stop() {
+        if (!thread_.joinable())
+            return;
+        stop_ = true;
+        (void)!::write(wake_[1], "x", 1);
+        thread_.join();
+    }
+
+    int port() const { return port_; }
+    // Whether the relay's thread runs at real-time priority.
+    bool realTime() const { return realTime_; }
+    // How much later than due the pieces went out on average, in microseconds: the relay's own
+    // delay on top of the round trip (the thread's wake-up on a busy machine). After stop().
+    double lateUs() const { return pieces_ ? lateUs_ / double(pieces_) : 0.0; }
+    long pieces() const { return pieces_; }
+    // Processor time of the relay's thread so far, in milliseconds.
+    double cpuMs() const {
+        timespec t{};
+        ::clock_gettime(cpuClock_, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Piece {
+        Clock::time_point due;
+        std::string data;
+        size_t sent = 0;
+    };
+    // One direction of a joined pair: what was read from `from` and waits to go to `to`.
+    struct Flow {
+        int from = -1;
+        int to = -1;
+        std::deque<Piece> pieces;
+        bool ended = false;   // `from` sent its end
+        bool shut = false;    // the end passed on to `to`
+        bool blocked = false; // `to` took no more; waits for POLLOUT
+    };
+    struct Link {
+        int client = -1;
+        int server = -1;
+        Flow up;   // client to Dovecot
+        Flow down; // Dovecot to client
+    };
+
+    void run() {
+        std::vector<pollfd> fds;
+        while (!stop_) {
+            fds.clear();
+            fds.push_back({wake_[0], POLLIN, 0});
+            fds.push_back({listener_, POLLIN, 0});
+            Clock::time_point next = Clock::time_point::max();
+            for (Link& link : links_) {
+                short client = 0;
+                short server = 0;
+                if (!link.up.ended)
+                    client |= POLLIN;
+                if (!link.down.ended)
+                    server |= POLLIN;
+                if (link.up.blocked)
+                    server |= POLLOUT;
+                if (link.down.blocked)
+                    client |= POLLOUT;
+                // A socket with nothing to wait for is left out: poll would report its hang-up
+                // over and over.
+                fds.push_back({client ? link.client : -1, client, 0});
+                fds.push_back({server ? link.server : -1, server, 0});
+                for (const Flow* flow : {&link.up, &link.down})
+                    if (!flow->blocked && !flow->pieces.empty())
+                        next = std::min(next, flow->pieces.front().due);
+            }
+            timespec timeout{};
+            timespec* wait = nullptr;
+            if (next != Clock::time_point::max()) {
+                const auto ns = std::max<Clock::duration::rep>(
+                    0, std::chrono::duration_cast<std::chrono::nanoseconds>(next - Clock::now())
+                           .count());
+                timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+                timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+                wait = &timeout;
+            }
+            if (::ppoll(fds.data(), fds.size(), wait, nullptr) < 0 && errno != EINTR) {
+                std::perror("relay poll");
+                std::exit(1);
+            }
+            for (size_t i = 0; i < links_.size(); ++i) {
+                Link& link = links_[i];
+                const short client = fds[2 + 2 * i].revents;
+                const short server = fds[3 + 2 * i].revents;
+                if (client & (POLLIN | POLLHUP | POLLERR))
+                    take(link.up);
+                if (server & (POLLIN | POLLHUP | POLLERR))
+                    take(link.down);
+                if (server & (POLLOUT | POLLERR))
+                    link.up.blocked = false;
+                if (client & (POLLOUT | POLLERR))
+                    link.down.blocked = false;
+            }
+            // New connections after the old ones, whose places in fds are known.
+            if (fds[1].revents & POLLIN)
+                accept();
+            for (Link& link : links_) {
+                pass(link.up);
+                pass(link.down);
+            }
+            // A pair whose both directions have ended goes.
+            links_.erase(std::remove_if(links_.begin(), links_.end(),
+                                        [](const Link& link) {
+                                            if (!link.up.shut || !link.down.shut)
+                                                return false;
+                                            ::close(link.client);
+                                            ::close(link.server);
+                                            return true;
+                                        }),
+                         links_.end());
+        }
+    }
+
+    void accept() {
+        for (;;) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (client < 0)
+                return;
+            SetNoDelay(client);
+            const int server = ConnectLoopback(target_);
+            ::fcntl(server, F_SETFL, ::fcntl(server, F_GETFL) | O_NONBLOCK);
+            Link link;
+            link.client = client;
+            link.server = server;
+            link.up.from = client;
+            link.up.to = server;
+            link.down.from = server;
+            link.down.to = client;
+            links_.push_back(std::move(link));
+        }
+    }
+
+    // Reads what has arrived; each read is one piece, due half a round trip from now.
+    void take(Flow& flow) {
+        char chunk[65536];
+        while (!flow.ended) {
+            const ssize_t got = ::read(flow.from, chunk, sizeof chunk);
+            if (got > 0) {
+                flow.pieces.push_back(
+                    {Clock::now() + half_, std::string(chunk, static_cast<size_t>(got)), 0});
+            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                flow.ended = true;
+            } else if (errno == EAGAIN) {
+                return;
+            }
+        }
+    }
+
+    // Sends the pieces that are due, and the end once everything before it has gone.
+    void pass(Flow& flow) {
+        const Clock::time_point now = Clock::now();
+        while (!flow.blocked && !flow.pieces.empty() && flow.pieces.front().due <= now) {
+            Piece& piece = flow.pieces.front();
+            const ssize_t put = ::send(flow.to, piece.data.data() + piece.sent,
+                                       piece.data.size() - piece.sent, MSG_NOSIGNAL);
+            if (put < 0 && (errno == EAGAIN || errno == EINTR)) {
+                flow.blocked = errno == EAGAIN;
+                continue;
+            }
+            if (put < 0) {
+                // The other side is gone: nothing more to deliver in this direction.
+                flow.pieces.clear();
+                flow.ended = true;
+                break;
+            }
+            if (piece.sent == 0) {
+                lateUs_ +=
+                    std::chrono::duration<double, std::micro>(Clock::now() - piece.due).count();
+                ++pieces_;
+            }
+            piece.sent += static_cast<size_t>(put);
+            if (piece.sent == piece.data.size())
+                flow.pieces.pop_front();
+            else
+                flow.blocked = true;
+        }
+        if (flow.ended && flow.pieces.empty() && !flow.shut) {
+            ::shutdown(flow.to, SHUT_WR);
+            flow.shut = true;
+        }
+    }
+
+    const int target_;
+    const std::chrono::microseconds half_;
+    int listener_ = -1;
+    int port_ = 0;
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> stop_{false};
+    std::vector<Link> links_;
+    std::thread thread_;
+    clockid_t cpuClock_{};
+    bool realTime_ = false;
+    double lateUs_ = 0;
+    long pieces_ = 0;
+};
+
 // --- the raw client -------------------------------------------------------------------------
 
 class RawClient {
 public:
-    explicit RawClient(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            std::perror("connect");
-            std::exit(1);
-        }
-    }
+    explicit RawClient(int port)
+        : fd_(ConnectLoopback(port)) {}
     ~RawClient() { ::close(fd_); }
 
     void send(const std::string& line) {
@@ -129,6 +416,124 @@ int RawListing(int port) {
         c.reply("\r\n.\r\n");
     }
     return n - 1;
+}
+
+// --- the raw pipelined client ---------------------------------------------------------------
+
+// Reads replies from a socket, in the order of the commands they answer.
+class ReplyReader {
+public:
+    explicit ReplyReader(int fd)
+        : fd_(fd) {}
+
+    // The next whole reply: its status line only, or with multiLine and a "+OK" everything up to
+    // and with the final dot line. Ends the benchmark when the connection ends first.
+    std::string next(bool multiLine) {
+        for (;;) {
+            const size_t lineEnd = buffer_.find("\r\n", begin_);
+            if (lineEnd != std::string::npos) {
+                size_t end = lineEnd + 2;
+                if (multiLine && buffer_.compare(begin_, 3, "+OK") == 0) {
+                    // The dot line may follow the status line directly.
+                    const size_t dot = buffer_.find("\r\n.\r\n", lineEnd);
+                    end = dot == std::string::npos ? std::string::npos : dot + 5;
+                }
+                if (end != std::string::npos) {
+                    std::string reply = buffer_.substr(begin_, end - begin_);
+                    begin_ = end;
+                    return reply;
+                }
+            }
+            if (begin_ > 0) {
+                buffer_.erase(0, begin_);
+                begin_ = 0;
+            }
+            char chunk[65536];
+            const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+            if (got <= 0) {
+                std::fprintf(stderr, "rawpipe: connection ended\n");
+                std::exit(1);
+            }
+            buffer_.append(chunk, static_cast<size_t>(got));
+        }
+    }
+
+private:
+    int fd_;
+    std::string buffer_;
+    size_t begin_ = 0;
+};
+
+void SendAll(int fd, const std::string& text) {
+    size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t put = ::write(fd, text.data() + sent, text.size() - sent);
+        if (put <= 0) {
+            std::perror("rawpipe write");
+            std::exit(1);
+        }
+        sent += static_cast<size_t>(put);
+    }
+}
+
+[[noreturn]] void PipeFailure(const std::string& command, const std::string& reply) {
+    std::fprintf(stderr, "rawpipe: %s answered %.80s\n", command.c_str(), reply.c_str());
+    std::exit(1);
+}
+
+// Logs on one command at a time, asks STAT for the count, then sends LIST n / TOP n 0 for every
+// message and the LIST past the last one ahead of their replies, at most PipelineWindow commands
+// unanswered, each batch in one write. Every reply is read whole and checked.
+int RawPipeListing(int port) {
+    const int fd = ConnectLoopback(port);
+    ReplyReader replies(fd);
+    const auto ask = [&](const std::string& command) {
+        SendAll(fd, command + "\r\n");
+        const std::string reply = replies.next(false);
+        if (reply.rfind("+OK", 0) != 0)
+            PipeFailure(command, reply);
+        return reply;
+    };
+    if (replies.next(false).rfind("+OK", 0) != 0)
+        PipeFailure("greeting", "");
+    ask(std::string("USER ") + Mailbox);
+    ask(std::string("PASS ") + Password);
+    const int count = std::atoi(ask("STAT").c_str() + 4);
+
+    // Commands 0 .. 2 * count - 1 are LIST 1, TOP 1 0, LIST 2, ...; the last is LIST count + 1.
+    const size_t total = 2 * static_cast<size_t>(count) + 1;
+    const auto command = [&](size_t i) {
+        const std::string n = std::to_string(i / 2 + 1);
+        return i % 2 == 0 ? "LIST " + n : "TOP " + n + " 0";
+    };
+    size_t sent = 0;
+    int listed = 0;
+    std::string batch;
+    for (size_t answered = 0; answered < total; ++answered) {
+        if (sent < total && sent - answered < PipelineWindow / 2) {
+            batch.clear();
+            for (; sent < total && sent - answered < PipelineWindow; ++sent)
+                batch += command(sent) + "\r\n";
+            SendAll(fd, batch);
+        }
+        const bool list = answered % 2 == 0;
+        const std::string reply = replies.next(!list);
+        if (answered == total - 1) {
+            if (reply.rfind("-ERR", 0) != 0)
+                PipeFailure(command(answered), reply);
+        } else if (list) {
+            if (reply.rfind("+OK " + std::to_string(answered / 2 + 1) + " ", 0) != 0)
+                PipeFailure(command(answered), reply);
+            ++listed;
+        } else if (reply.rfind("+OK", 0) != 0) {
+            PipeFailure(command(answered), reply);
+        }
+    }
+    // The listing ends with the refused LIST, as for the other clients: QUIT's reply is not
+    // waited for.
+    SendAll(fd, "QUIT\r\n");
+    ::close(fd);
+    return listed;
 }
 
 // --- the least a client on Qt's event loop does ---------------------------------------------
@@ -441,15 +846,31 @@ int main(int argc, char** argv) {
     // The event dispatcher the program itself chooses.
     ChooseEventDispatcher();
     QApplication app(argc, argv);
-    const int messages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    QStringList variants = argc > 3
-                               ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','))
+    // Positional arguments, and the round-trip time also as --rtt=N anywhere.
+    std::vector<std::string> args;
+    int rtt = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--rtt=", 0) == 0)
+            rtt = std::atoi(arg.c_str() + 6);
+        else
+            args.push_back(arg);
+    }
+    const int messages = args.size() > 0 ? std::max(1, std::atoi(args[0].c_str())) : 10000;
+    const int rounds = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 7;
+    QStringList variants = args.size() > 2
+                               ? QString::fromStdString(args[2]).split(QLatin1Char(','))
                                : QStringList{QStringLiteral("raw"),    QStringLiteral("qt"),
                                              QStringLiteral("qtwait"), QStringLiteral("poplib"),
                                              QStringLiteral("core"),   QStringLiteral("window")};
+    if (args.size() > 3)
+        rtt = std::atoi(args[3].c_str());
+    rtt = std::max(0, rtt);
+    // Both baselines always run.
     if (!variants.contains(QStringLiteral("raw")))
         variants.prepend(QStringLiteral("raw"));
+    if (!variants.contains(QStringLiteral("rawpipe")))
+        variants.insert(variants.indexOf(QStringLiteral("raw")) + 1, QStringLiteral("rawpipe"));
     if (variants.contains(QStringLiteral("poplib")) && !PythonAvailable()) {
         std::printf("python3 with poplib is not installed: poplib left out\n");
         variants.removeAll(QStringLiteral("poplib"));
@@ -463,27 +884,37 @@ int main(int argc, char** argv) {
     }
     QFile portFile(box.path() + QStringLiteral("/port"));
     portFile.open(QIODevice::ReadOnly);
-    const int port = portFile.readAll().trimmed().toInt();
+    const int dovecotPort = portFile.readAll().trimmed().toInt();
     FillMaildir(box.path(), messages);
     // Dovecot indexes the new mailbox on the first visit; that visit is not counted.
-    const int listed = RawListing(port);
+    const int listed = RawListing(dovecotPort);
     if (listed != messages) {
         std::fprintf(stderr, "the raw client listed %d of %d messages\n", listed, messages);
         Fixture(QStringLiteral("stop"), box.path());
         return 1;
     }
+    std::unique_ptr<DelayRelay> relay;
+    if (rtt > 0)
+        relay = std::make_unique<DelayRelay>(dovecotPort, rtt);
+    const int port = relay ? relay->port() : dovecotPort;
+    const auto ownCpuMs = [&] { return ProcessCpuMs() - (relay ? relay->cpuMs() : 0.0); };
 
-    std::printf("listing of %d messages, private Dovecot on 127.0.0.1:%d, %d rounds\n", messages,
-                port, rounds);
+    std::printf("listing of %d messages, private Dovecot on 127.0.0.1:%d, %d rounds", messages,
+                dovecotPort, rounds);
+    if (relay)
+        std::printf(", through a relay on port %d with %d ms round trip", port, rtt);
+    std::printf("\n");
     std::map<QString, std::vector<double>> times;
     std::map<QString, std::vector<double>> cpu;
     for (int round = 1; round <= rounds; ++round) {
         std::printf("round %d:", round);
         for (const QString& variant : variants) {
             double ms = 0;
-            const double cpuBefore = ProcessCpuMs();
+            const double cpuBefore = ownCpuMs();
             if (variant == QStringLiteral("raw")) {
                 ms = TimedClient(RawListing, port, messages, "raw");
+            } else if (variant == QStringLiteral("rawpipe")) {
+                ms = TimedClient(RawPipeListing, port, messages, "rawpipe");
             } else if (variant == QStringLiteral("qt")) {
                 ms = TimedClient(QtListing, port, messages, "qt");
             } else if (variant == QStringLiteral("qtwait")) {
@@ -499,28 +930,31 @@ int main(int argc, char** argv) {
                 return 1;
             }
             times[variant].push_back(ms);
-            cpu[variant].push_back(ProcessCpuMs() - cpuBefore);
+            cpu[variant].push_back(ownCpuMs() - cpuBefore);
             std::printf("  %s %.0f ms", qPrintable(variant), ms);
             std::fflush(stdout);
         }
         std::printf("\n");
     }
+    if (relay)
+        relay->stop();
     Fixture(QStringLiteral("stop"), box.path());
 
     // Besides the ratio of the medians, the median of the ratios within each round: the machine
     // changes pace between rounds more than within one.
     const std::vector<double>& rawTimes = times[QStringLiteral("raw")];
     const double raw = Median(rawTimes);
+    const double rawPipe = Median(times[QStringLiteral("rawpipe")]);
     const double rawCpu = Median(cpu[QStringLiteral("raw")]);
-    std::printf("\n%-8s %10s %8s %8s %11s %10s %8s\n", "variant", "median ms", "us/msg", "vs raw",
-                "per round", "cpu ms", "vs raw");
+    std::printf("\n%-8s %10s %8s %8s %11s %8s %10s %8s\n", "variant", "median ms", "us/msg",
+                "vs raw", "per round", "vs pipe", "cpu ms", "vs raw");
     for (const QString& variant : variants) {
         const double m = Median(times[variant]);
         std::vector<double> ratios;
         for (size_t i = 0; i < rawTimes.size(); ++i)
             ratios.push_back(times[variant][i] / rawTimes[i]);
-        std::printf("%-8s %10.1f %8.1f %8.3f %11.3f", qPrintable(variant), m, m * 1000.0 / messages,
-                    m / raw, Median(ratios));
+        std::printf("%-8s %10.1f %8.1f %8.3f %11.3f %8.3f", qPrintable(variant), m,
+                    m * 1000.0 / messages, m / raw, Median(ratios), m / rawPipe);
         // Python's poplib runs in a process of its own: no processor time of ours to show.
         if (variant == QStringLiteral("poplib")) {
             std::printf(" %10s %8s\n", "-", "-");
@@ -529,5 +963,10 @@ int main(int argc, char** argv) {
             std::printf(" %10.1f %8.3f\n", c, c / rawCpu);
         }
     }
+    if (relay)
+        std::printf("\nrelay (%s): %ld pieces, each on average %.0f us later than half the round "
+                    "trip\n",
+                    relay->realTime() ? "real-time priority" : "normal priority", relay->pieces(),
+                    relay->lateUs());
     return 0;
 }

@@ -4,9 +4,17 @@
 #   scripts/bench.sh [ROWS]             the list and log benchmarks (ROWS rows, default 50,000)
 #                                       and the listing benchmark with its defaults
 #   scripts/bench.sh listing [ARGS...]  only the listing benchmark: [messages] [rounds] [variants]
+#                                       [rtt]
 #   scripts/bench.sh dispatchers [MESSAGES] [PAIRS]
 #                                       the listing under Qt's and under GLib's event dispatcher,
 #                                       PAIRS runs of each taken in turn (default 2,000 and 5)
+#   scripts/bench.sh rtt [MESSAGES] [ROUNDS]
+#                                       the listing at 0, 10 and 40 ms round-trip time through
+#                                       the benchmark's delaying relay (raw, rawpipe, poplib,
+#                                       window; default 2,000 messages and 3 rounds), then a table
+#                                       of the medians and their ratios to the pipelined client.
+#                                       A sequential client needs about 2 x MESSAGES round trips:
+#                                       at 40 ms and 2,000 messages, some 160 s per variant and round
 # The listing benchmark starts a private Dovecot (scripts/dovecot-fixture.sh) and shows the main
 # window under Xvfb.
 set -euo pipefail
@@ -22,6 +30,27 @@ listing() {
 if [ "${1:-}" = listing ]; then
     shift
     listing "$@"
+    exit
+fi
+# Each round trip's run prints as it goes; the table at the end has one row per variant and one
+# column per round trip: the median and, in brackets, its ratio to the pipelined raw client.
+if [ "${1:-}" = rtt ]; then
+    messages=${2:-2000}
+    rounds=${3:-3}
+    out=$(mktemp)
+    trap 'rm -f "$out"' EXIT
+    for rtt in 0 10 40; do
+        echo "== round trip $rtt ms"
+        listing "$messages" "$rounds" raw,rawpipe,poplib,window "$rtt" | tee /dev/stderr |
+            awk -v rtt="$rtt" '$1 ~ /^(raw|rawpipe|poplib|window)$/ && NF >= 8 { print rtt, $1, $2, $6 }' >>"$out"
+    done 2>&1
+    echo
+    echo "$messages messages, $rounds rounds: median ms (ratio to rawpipe)"
+    awk '{ cell[$2, $1] = sprintf("%.0f (%.2f)", $3, $4); if (!($2 in seen)) { seen[$2] = 1; order[n++] = $2 } }
+        END { printf "| %-8s | %16s | %16s | %16s |\n", "variant", "0 ms", "10 ms", "40 ms"
+              printf "|----------|-----------------:|-----------------:|-----------------:|\n"
+              for (i = 0; i < n; ++i) { v = order[i]
+                  printf "| %-8s | %16s | %16s | %16s |\n", v, cell[v, 0], cell[v, 10], cell[v, 40] } }' "$out"
     exit
 fi
 # Each run gives the core's and the window's time as a ratio to the raw client of the same run;

@@ -1,12 +1,15 @@
 // The private Dovecot server that the integration tests log on to: it starts, serves the
 // messages written into its Maildir with the sizes and headers that POP3 promises, and removes
-// exactly the deleted message from the Maildir.
+// exactly the deleted message from the Maildir. Each of its listener modes offers what it
+// promises (STLS or not, plaintext log-ons refused before STLS like a provider), and a test can
+// end a session from the server's side.
 
 #include "support/dovecotserver.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QtTest>
 
 namespace {
@@ -23,6 +26,25 @@ public:
     QByteArray command(const QByteArray& line, bool multiLine = false) {
         socket_.write(line + "\r\n");
         return reply(multiLine);
+    }
+
+    // After a "+OK" to STLS: the TLS handshake, trusting only the test CA and checking the
+    // certificate against the host that was connected to.
+    bool startTls(const QSslCertificate& ca) {
+        QSslConfiguration configuration = socket_.sslConfiguration();
+        configuration.setCaCertificates({ca});
+        socket_.setSslConfiguration(configuration);
+        socket_.startClientEncryption();
+        return socket_.waitForEncrypted(5000);
+    }
+    QString tlsError() const { return socket_.errorString(); }
+
+    // Everything up to the end of the connection.
+    QByteArray rest() {
+        QSignalSpy closed(&socket_, &QTcpSocket::disconnected);
+        if (socket_.state() != QAbstractSocket::UnconnectedState)
+            closed.wait(5000);
+        return socket_.readAll();
     }
 
     bool waitUntilClosed() {
@@ -47,7 +69,7 @@ private:
         return data;
     }
 
-    QTcpSocket socket_;
+    QSslSocket socket_;
 };
 
 } // namespace
@@ -58,6 +80,10 @@ class TestDovecotFixture : public QObject {
 private slots:
     void servesAndDeletesMessagesOfTheMaildir();
     void emptyMailboxRefusesTheFirstList();
+    void listenersOfferWhatTheyPromise_data();
+    void listenersOfferWhatTheyPromise();
+    void providerAllowsTheLogOnAfterStls();
+    void kickEndsTheSessionFromTheServer();
 };
 
 void TestDovecotFixture::servesAndDeletesMessagesOfTheMaildir() {
@@ -115,6 +141,78 @@ void TestDovecotFixture::emptyMailboxRefusesTheFirstList() {
     QVERIFY(client.command("PASS " + dovecot.emptyUserPassword().toLatin1()).startsWith("+OK"));
     QCOMPARE(client.command("LIST 1"), QByteArray("-ERR There's no message 1.\r\n"));
     QCOMPARE(client.command("QUIT"), QByteArray("+OK Logging out.\r\n"));
+}
+
+void TestDovecotFixture::listenersOfferWhatTheyPromise_data() {
+    QTest::addColumn<DovecotServer::Listeners>("listeners");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("stls");
+    QTest::addColumn<QByteArray>("userReply");
+    QTest::addColumn<QByteArray>("passReply");
+
+    const QByteArray refused = "-ERR [AUTH] Plaintext authentication disallowed on non-secure "
+                               "(SSL/TLS) connections.\r\n";
+    QTest::newRow("plain") << DovecotServer::Listeners::Plain << QStringLiteral("127.0.0.1")
+                           << false << QByteArray("+OK\r\n") << QByteArray("+OK Logged in.\r\n");
+    QTest::newRow("plain and TLS")
+        << DovecotServer::Listeners::PlainAndTls << QStringLiteral("127.0.0.1") << true
+        << QByteArray("+OK\r\n") << QByteArray("+OK Logged in.\r\n");
+    QTest::newRow("provider") << DovecotServer::Listeners::Provider << QStringLiteral("127.0.0.2")
+                              << true << refused << refused;
+}
+
+void TestDovecotFixture::listenersOfferWhatTheyPromise() {
+    QFETCH(DovecotServer::Listeners, listeners);
+    QFETCH(QString, host);
+    QFETCH(bool, stls);
+    QFETCH(QByteArray, userReply);
+    QFETCH(QByteArray, passReply);
+
+    DovecotServer dovecot;
+    QVERIFY2(dovecot.start(listeners), qPrintable(dovecot.errorString()));
+    QCOMPARE(dovecot.host(), host);
+    QCOMPARE(dovecot.tlsPort() != 0, listeners != DovecotServer::Listeners::Plain);
+
+    PlainPop3Client client;
+    QVERIFY2(client.connectTo(dovecot.host(), dovecot.port()), qPrintable(dovecot.log()));
+    const QByteArray capa = client.command("CAPA", true);
+    QVERIFY2(capa.startsWith("+OK\r\n"), capa.constData());
+    QVERIFY2(capa.contains("\r\nPIPELINING\r\n"), capa.constData());
+    QVERIFY2(capa.contains("\r\nSTLS\r\n") == stls, capa.constData());
+
+    QCOMPARE(client.command("USER " + dovecot.user().toLatin1()), userReply);
+    QCOMPARE(client.command("PASS " + dovecot.password().toLatin1()), passReply);
+}
+
+// The provider's refusal is about the unencrypted connection, not the password: after STLS, with
+// the certificate checked against the provider's address, the same log-on succeeds.
+void TestDovecotFixture::providerAllowsTheLogOnAfterStls() {
+    DovecotServer dovecot;
+    QVERIFY2(dovecot.start(DovecotServer::Listeners::Provider), qPrintable(dovecot.errorString()));
+    PlainPop3Client client;
+    QVERIFY2(client.connectTo(dovecot.host(), dovecot.port()), qPrintable(dovecot.log()));
+    QVERIFY(client.command("STLS").startsWith("+OK"));
+    QVERIFY2(client.startTls(dovecot.certificates().certificate(QStringLiteral("ca"))),
+             qPrintable(client.tlsError()));
+    QCOMPARE(client.command("USER " + dovecot.user().toLatin1()), QByteArray("+OK\r\n"));
+    QCOMPARE(client.command("PASS " + dovecot.password().toLatin1()),
+             QByteArray("+OK Logged in.\r\n"));
+    QCOMPARE(client.command("STAT"), QByteArray("+OK 0 0\r\n"));
+}
+
+void TestDovecotFixture::kickEndsTheSessionFromTheServer() {
+    DovecotServer dovecot;
+    QVERIFY2(dovecot.start(), qPrintable(dovecot.errorString()));
+    // Nobody logged on: nothing to end, and the fixture says so.
+    QVERIFY(!dovecot.kick());
+
+    PlainPop3Client client;
+    QVERIFY2(client.connectTo(dovecot.host(), dovecot.port()), qPrintable(dovecot.log()));
+    QVERIFY(client.command("USER " + dovecot.user().toLatin1()).startsWith("+OK"));
+    QVERIFY(client.command("PASS " + dovecot.password().toLatin1()).startsWith("+OK"));
+    QVERIFY2(dovecot.kick(), qPrintable(dovecot.errorString()));
+    QCOMPARE(client.rest(), QByteArray("-ERR [SYS/TEMP] Server shutting down.\r\n"));
+    QVERIFY(client.waitUntilClosed());
 }
 
 QTEST_GUILESS_MAIN(TestDovecotFixture)

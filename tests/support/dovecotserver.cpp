@@ -29,14 +29,17 @@ bool DovecotServer::start(Listeners listeners) {
         return false;
     }
     QString output;
-    if (listeners == Listeners::PlainAndTls && !runFixture(QStringLiteral("certs"), &output)) {
+    // "provider" makes the certificates as "certs" does and marks the folder for the start.
+    const QString tlsCommand =
+        listeners == Listeners::Provider ? QStringLiteral("provider") : QStringLiteral("certs");
+    if (listeners != Listeners::Plain && !runFixture({tlsCommand}, &output)) {
         error_ = QStringLiteral("the Dovecot fixture made no certificates: ") + output;
         dir_.reset();
         return false;
     }
-    if (!runFixture(QStringLiteral("start"), &output)) {
+    if (!runFixture({QStringLiteral("start")}, &output)) {
         error_ = QStringLiteral("the Dovecot fixture did not start: ") + output + log();
-        runFixture(QStringLiteral("stop"), nullptr);
+        runFixture({QStringLiteral("stop")}, nullptr);
         dir_.reset();
         return false;
     }
@@ -44,14 +47,18 @@ bool DovecotServer::start(Listeners listeners) {
     bool ok = false;
     if (portFile.open(QIODevice::ReadOnly))
         port_ = static_cast<quint16>(portFile.readAll().trimmed().toUShort(&ok));
-    if (!ok || port_ == 0) {
-        error_ = QStringLiteral("the Dovecot fixture wrote no port");
+    QFile hostFile(dir_->filePath(QStringLiteral("host")));
+    if (hostFile.open(QIODevice::ReadOnly))
+        host_ = QString::fromLatin1(hostFile.readAll().trimmed());
+    if (!ok || port_ == 0 || host_.isEmpty()) {
+        error_ = QStringLiteral("the Dovecot fixture wrote no port or host");
         port_ = 0;
-        runFixture(QStringLiteral("stop"), nullptr);
+        host_ = QStringLiteral("127.0.0.1");
+        runFixture({QStringLiteral("stop")}, nullptr);
         dir_.reset();
         return false;
     }
-    if (listeners == Listeners::PlainAndTls) {
+    if (listeners != Listeners::Plain) {
         QFile tlsPortFile(dir_->filePath(QStringLiteral("tlsport")));
         if (tlsPortFile.open(QIODevice::ReadOnly))
             tlsPort_ = static_cast<quint16>(tlsPortFile.readAll().trimmed().toUShort(&ok));
@@ -69,11 +76,25 @@ void DovecotServer::stop() {
     if (!dir_)
         return;
     QString output;
-    if (!runFixture(QStringLiteral("stop"), &output))
+    if (!runFixture({QStringLiteral("stop")}, &output))
         qWarning("DovecotServer: %s", qPrintable(output));
     port_ = 0;
     tlsPort_ = 0;
+    host_ = QStringLiteral("127.0.0.1");
     dir_.reset();
+}
+
+bool DovecotServer::kick(const QString& user) {
+    if (!dir_) {
+        error_ = QStringLiteral("no server runs");
+        return false;
+    }
+    QString output;
+    if (!runFixture({QStringLiteral("kick"), user}, &output)) {
+        error_ = output;
+        return false;
+    }
+    return true;
 }
 
 TestCertificates DovecotServer::certificates() const {
@@ -110,10 +131,12 @@ QString DovecotServer::log() const {
     return QString::fromLocal8Bit(file.readAll());
 }
 
-bool DovecotServer::runFixture(const QString& command, QString* output) {
-    QStringList arguments{command, dir_->path()};
+// The fixture's command comes first, then the folder, then the command's own arguments.
+bool DovecotServer::runFixture(const QStringList& arguments, QString* output) {
+    QStringList all = arguments;
+    all.insert(1, dir_->path());
     // A test that crashes must not leave its server behind.
-    if (command == QLatin1String("start"))
-        arguments.append(QString::number(QCoreApplication::applicationPid()));
-    return TestCertificates::runFixture(arguments, output, FixtureTimeoutMs);
+    if (arguments.first() == QLatin1String("start"))
+        all.append(QString::number(QCoreApplication::applicationPid()));
+    return TestCertificates::runFixture(all, output, FixtureTimeoutMs);
 }
