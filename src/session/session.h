@@ -98,6 +98,8 @@ public:
     }
     // The most rows a listing may have (StepMachine::DefaultListLimit unless told).
     void SetListLimit(int rows) { steps_.SetListLimit(rows); }
+    // Whether a listing may be sent ahead (StepMachine::SetPipeliningAllowed).
+    void SetPipeliningAllowed(bool allowed) { steps_.SetPipeliningAllowed(allowed); }
 
     // Runs for every chunk of data that arrives on the socket.
     void HandleReply(const QString& chunk) { steps_.HandleReply(chunk); }

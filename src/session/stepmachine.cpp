@@ -405,7 +405,7 @@ StepMachine::Outcome StepMachine::passReply(const QString& reply) {
     // Listing reads every message's head, which such a server may count as retrieving it.
     if (capabilities_.expireAtOnce && !host_.AllowListingDespiteExpiry())
         return Outcome::Done;
-    if (capabilities_.pipelining) {
+    if (capabilities_.pipelining && pipeliningAllowed_) {
         pop_.Step = StepStat;
         send(QStringLiteral("STAT"));
         return Outcome::Done;

@@ -88,6 +88,9 @@ public:
     void BeginCommand();
     // The most rows a listing may have; a server that lists more is not believed.
     void SetListLimit(int rows) { listLimit_ = rows; }
+    // Whether a listing may be sent ahead where the server announces PIPELINING (it may unless
+    // told): tests compare it with the walk one command at a time.
+    void SetPipeliningAllowed(bool allowed) { pipeliningAllowed_ = allowed; }
 
 private:
     enum class Gathered { Ready, Waiting, TooLong };
@@ -164,4 +167,5 @@ private:
     bool strayLine_ = false;         // a line that answers no request has begun and not yet ended
     bool strayLineEndsInCR_ = false; // ... and its last character so far is a CR
     int listLimit_ = DefaultListLimit;
+    bool pipeliningAllowed_ = true;
 };

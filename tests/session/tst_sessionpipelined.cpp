@@ -4,12 +4,11 @@
 #include "session/stepmachine.h"
 #include "support/fakemailbox.h"
 #include "support/sessionrig.h"
+#include "support/transcript.h"
 
 #include <QTest>
 
 namespace {
-
-const QString Received = QStringLiteral("<-- RECEIVED: ");
 
 FakeMailbox mailbox(int count) {
     FakeMailbox box;
@@ -22,59 +21,6 @@ FakeMailbox mailbox(int count) {
              {}});
     return box;
 }
-
-// The log's entries as appended, with the data of one reply joined however it arrived.
-struct Transcript {
-    explicit Transcript(ProtocolLog& log) {
-        QObject::connect(&log, &ProtocolLog::appended, [this](const QString& text) {
-            const bool data = text.startsWith(Received);
-            if (data && lastWasData_)
-                entries.last() += text.mid(Received.size());
-            else
-                entries << text;
-            lastWasData_ = data;
-        });
-    }
-    // The walk from its first LIST on, as the user reads it. With joinPieces, the walk in a form
-    // that does not depend on how the network cut the replies: each command, then all of its
-    // reply's data, then its info lines without repeats (a reply is judged again as more of it
-    // comes, and its info line logged each time).
-    QString walk(bool joinPieces = false) const {
-        const qsizetype first = entries.indexOf(QStringLiteral("--> SEND(1003): LIST 1\r\n"));
-        if (first < 0)
-            return QStringLiteral("no LIST 1");
-        QString text;
-        QString data;
-        QStringList infos;
-        const auto flush = [&] {
-            if (!data.isEmpty())
-                text += Received + data;
-            text += infos.join(QString());
-            data.clear();
-            infos.clear();
-        };
-        for (const QString& entry : entries.mid(first)) {
-            if (!joinPieces) {
-                text += entry;
-            } else if (entry.startsWith(Received)) {
-                data += entry.mid(Received.size());
-            } else if (entry.startsWith(QStringLiteral("     [ "))) {
-                if (!infos.contains(entry))
-                    infos << entry;
-            } else {
-                flush();
-                text += entry;
-            }
-        }
-        flush();
-        return text;
-    }
-
-    QStringList entries;
-
-private:
-    bool lastWasData_ = false;
-};
 
 // The session reads the mailbox; the server's replies to all commands sent so far are cut into
 // pieces of `piece` characters (0: each reply whole, as it is asked).
