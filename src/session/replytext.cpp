@@ -1,7 +1,5 @@
 #include "session/replytext.h"
 
-#include <QStringList>
-
 #include <limits>
 
 // Looks at the start only: a multi-line reply is judged again with every chunk, and copying
@@ -19,18 +17,6 @@ QString StripLineEnd(const QString& text) {
 
 bool ReplyComplete(const QString& buffer) {
     return buffer.endsWith(QLatin1String("\r\n.\r\n"));
-}
-
-QString ExtractAddress(const QString& value) {
-    const QStringList words = value.split(QLatin1Char(' '));
-    for (QString word : words) {
-        if (word.contains(QLatin1Char('@'))) {
-            word.remove(QLatin1Char('>'));
-            word.remove(QLatin1Char('<'));
-            return word;
-        }
-    }
-    return value;
 }
 
 int LeadingNumber(const QString& text) {

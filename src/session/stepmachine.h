@@ -95,8 +95,6 @@ private:
     Outcome listReply(const QString& reply);
     void endOfList();
     Outcome headerReply(const QString& reply);
-    void takeHeaderLine(QStringView line, int position);
-    void setHeaderField(QStringView value, int position, int subItem);
     Outcome deletionWalk(const QString& reply);
     Outcome deleReply(const QString& reply);
     Outcome quitReply(const QString& reply);
