@@ -7,6 +7,7 @@
 #include "session/sizetext.h"
 #include "util/linebreaks.h"
 #include "util/mailtext.h"
+#include "util/messagepreview.h"
 #include "util/numerictext.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     (void)ReadableHeaderText(text);
+    (void)ReadableMessageText(text);
 
     // The check finds exactly CR, LF and NUL; the normaliser leaves no CR and changes nothing
     // else: without line breaks the text comes back as it was, and every CR LF, lone CR and
