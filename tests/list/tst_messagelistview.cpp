@@ -79,6 +79,8 @@ private slots:
     void enterIsReportedAndPassedOn_data();
     void enterIsReportedAndPassedOn();
     void checkBoxClickMarksRow();
+    void spaceTogglesMarkFromAnyColumn_data();
+    void spaceTogglesMarkFromAnyColumn();
     void doubleClickIsReported();
     void doubleClickBelowTheRowsKeepsTheSelection();
     void numbersShowInFull_data();
@@ -170,6 +172,41 @@ void TestMessageListView::enterIsReportedAndPassedOn() {
     QCOMPARE(entered.count(), reports);
     // The list's own handling of the key still runs: Enter activates the focus row.
     QCOMPARE(activated.count(), reports);
+    QCOMPARE(RowTexts(f.list), (QStringList{"1", "2", "3"}));
+}
+
+void TestMessageListView::spaceTogglesMarkFromAnyColumn_data() {
+    QTest::addColumn<int>("column");
+    for (int column = 0; column < 6; ++column)
+        QTest::addRow("column %d", column) << column;
+}
+
+// Space turns the focus row's mark over, whichever cell has the focus, and nothing else: other
+// rows, the selection and the order stay. Ctrl+Space toggles the row's selection instead.
+void TestMessageListView::spaceTogglesMarkFromAnyColumn() {
+    QFETCH(int, column);
+    ViewFixture f;
+    f.view.selectionModel()->select(f.list.index(0, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.view.selectionModel()->setCurrentIndex(f.list.index(1, column),
+                                             QItemSelectionModel::NoUpdate);
+    f.list.SetChecked(3, true);
+
+    QTest::keyClick(&f.view, Qt::Key_Space);
+    QCOMPARE(f.view.currentIndex(), f.list.index(1, column));
+    QVERIFY(f.list.IsChecked(2));
+    QVERIFY(!f.list.IsChecked(1));
+    QVERIFY(f.list.IsChecked(3));
+    QVERIFY(f.view.selection()->IsSelected(1));
+    QVERIFY(!f.view.selection()->IsSelected(2));
+
+    QTest::keyClick(&f.view, Qt::Key_Space);
+    QVERIFY(!f.list.IsChecked(2));
+
+    QTest::keyClick(&f.view, Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(!f.list.IsChecked(2));
+    QVERIFY(f.view.selection()->IsSelected(2));
+    QVERIFY(f.view.selection()->IsSelected(1));
     QCOMPARE(RowTexts(f.list), (QStringList{"1", "2", "3"}));
 }
 
