@@ -127,6 +127,8 @@ QString TextOfPart(GMimeObject* object) {
 
 QString ReadableMessageText(const QString& reply) {
     const QByteArray bytes = MessageBytes(reply);
+    if (bytes.isEmpty())
+        return QStringLiteral("( - leer - )");
     GMimeParserOptions* options = MailParserOptions();
     GPtr<GMimeStream> stream(
         g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));

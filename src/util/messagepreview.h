@@ -9,7 +9,8 @@
 // transfer encoding (quoted-printable, Base64) undone, read in its charset (UTF-8 or
 // Windows-1252 by the 8-bit rule of EightBitText() when it names none or an unknown one), an
 // HTML part reduced to its text. In a multipart/alternative the plain text is preferred. A
-// part cut off by the line limit is decoded as far as it goes. Line breaks are LF.
+// part cut off by the line limit is decoded as far as it goes. Line breaks are LF. An answer
+// without any message text reads "( - leer - )".
 QString ReadableMessageText(const QString& reply);
 
 // Shown in place of a body that has no text part.

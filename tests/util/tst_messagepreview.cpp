@@ -104,6 +104,7 @@ void TestMessagePreview::readableText_data() {
                "--b4\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBrieftext\r\n--b4--\r\n",
         ShownHead + QStringLiteral("Brieftext"));
     row("head only", Head, ShownHead);
+    QTest::newRow("nothing") << QStringLiteral("+OK\r\n.\r\n") << QStringLiteral("( - leer - )");
 }
 
 void TestMessagePreview::readableText() {
