@@ -1,11 +1,13 @@
 // Calls the text helpers that read server data with arbitrary text (one character per byte)
 // and checks what each promises of its result.
 
-#include "list/headertext.h"
+#include "list/headerfields.h"
 #include "list/messagelist.h"
 #include "session/replytext.h"
 #include "session/sizetext.h"
 #include "util/linebreaks.h"
+#include "util/mailtext.h"
+#include "util/messagepreview.h"
 #include "util/numerictext.h"
 
 #include <QCoreApplication>
@@ -58,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(!SizeText(value, decimals, size > 1 && (data[1] & 1)).isEmpty());
     }
 
-    (void)DecodedHeaderText(text);
+    (void)ReadableHeaderText(text);
+    (void)ReadableMessageText(text);
 
     // The check finds exactly CR, LF and NUL; the normaliser leaves no CR and changes nothing
     // else: without line breaks the text comes back as it was, and every CR LF, lone CR and

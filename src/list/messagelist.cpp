@@ -1,7 +1,7 @@
 #include "list/messagelist.h"
 
-#include "list/headertext.h"
 #include "list/messagecolumns.h"
+#include "util/mailtext.h"
 
 #include <QTimerEvent>
 
@@ -14,10 +14,40 @@ bool ValidSubItem(int k) {
     return k >= MessageRow::FirstSubItem && k <= MessageRow::LastSubItem;
 }
 
-// The header cells that may hold encoded words.
-bool HasDecodedTooltip(int column) {
-    return column == MessageRow::Sender || column == MessageRow::Recipient ||
-           column == MessageRow::Subject;
+const QString& Shown(const MessageRow& row, int column) {
+    if (column == 0)
+        return row.Text;
+    return column == MessageRow::Subject ? row.ReadableSubject
+                                         : row.SubItems[static_cast<size_t>(column)];
+}
+
+QString* WholeHeaderOf(MessageRow& row, int k) {
+    if (k == MessageRow::Sender)
+        return &row.SenderHeader;
+    if (k == MessageRow::Recipient)
+        return &row.RecipientHeader;
+    return nullptr;
+}
+
+QString ToolTipOf(const MessageRow& row, int column) {
+    switch (column) {
+    case MessageRow::Sender:
+    case MessageRow::Recipient: {
+        const QString& whole =
+            column == MessageRow::Sender ? row.SenderHeader : row.RecipientHeader;
+        // Decoding never needs more than a few times the shown length.
+        return MessageList::ShortenedForDisplay(
+            ReadableHeaderText(whole.left(4 * MessageList::DisplayLength)));
+    }
+    case MessageRow::Subject: {
+        const QString& received = row.SubItems[MessageRow::Subject];
+        if (row.ReadableSubject == received)
+            return {};
+        return MessageList::ShortenedForDisplay(received);
+    }
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -47,21 +77,15 @@ QVariant MessageList::data(const QModelIndex& index, int role) const {
     const MessageRow& row = rows_[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return ShortenedForDisplay(
-            index.column() == 0 ? row.Text : row.SubItems[static_cast<size_t>(index.column())]);
+        return ShortenedForDisplay(Shown(row, index.column()));
     case Qt::CheckStateRole:
         if (index.column() == 0)
             return static_cast<int>(row.Checked ? Qt::Checked : Qt::Unchecked);
         return {};
-    case Qt::ToolTipRole:
-        if (HasDecodedTooltip(index.column())) {
-            // Decoding never needs more than a few times the shown length.
-            const QString decoded = DecodedHeaderText(
-                row.SubItems[static_cast<size_t>(index.column())].left(4 * DisplayLength));
-            if (!decoded.isEmpty())
-                return ShortenedForDisplay(decoded);
-        }
-        return {};
+    case Qt::ToolTipRole: {
+        const QString tip = ToolTipOf(row, index.column());
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     default:
         return {};
     }
@@ -147,7 +171,11 @@ void MessageList::SetSubItem(int position, int k, const QString& value) {
     if (!validPosition(position) || !ValidSubItem(k))
         return;
     const int r = position - 1;
-    rows_[static_cast<size_t>(r)].SubItems[static_cast<size_t>(k)] = value;
+    MessageRow& row = rows_[static_cast<size_t>(r)];
+    row.SubItems[static_cast<size_t>(k)] = value;
+    // Decoded once here: the cell is painted and sorted by it again and again.
+    if (k == MessageRow::Subject)
+        row.ReadableSubject = ReadableHeaderText(value);
     const bool moves = sortingOn_ && k == sortKey_;
     if (moves)
         ShowPendingRows();
@@ -157,6 +185,19 @@ void MessageList::SetSubItem(int position, int k, const QString& value) {
     }
     if (moves)
         keepInOrder(r);
+}
+
+void MessageList::SetWholeHeader(int position, int k, const QString& value) {
+    if (!validPosition(position))
+        return;
+    if (QString* whole = WholeHeaderOf(rows_[static_cast<size_t>(position - 1)], k))
+        *whole = value;
+}
+
+QString MessageList::ShownText(int position, int k) const {
+    if (!validPosition(position) || (k != 0 && !ValidSubItem(k)))
+        return {};
+    return Shown(rows_[static_cast<size_t>(position - 1)], k);
 }
 
 QString MessageList::RowText(int position) const {
@@ -231,9 +272,9 @@ void MessageList::SetSortOrder(Qt::SortOrder order) {
     emit sortStateChanged();
 }
 
+// Rows sort by what their cells show.
 const QString& MessageList::keyOf(const MessageRow& row) const {
-    return sortKey_ == MessageRow::TextSortKey ? row.Text
-                                               : row.SubItems[static_cast<size_t>(sortKey_)];
+    return Shown(row, sortKey_);
 }
 
 bool MessageList::before(const QString& a, const QString& b) const {

@@ -13,8 +13,10 @@
 // position i is the i-th row the user sees, which is what the deletion pass walks. Column 0
 // shows the row text and carries the check box; column k shows sub-item k.
 //
-// The cells of "Von:", "An:" and "Betreff:" offer their text decoded (RFC 2047 encoded words,
-// UTF-8) as their tooltip where that reads differently; the cells themselves stay as received.
+// The sub-items hold the header values as received; the "Betreff:" cell shows the subject
+// decoded (ReadableHeaderText: encoded words, UTF-8 or Windows-1252 bytes), sorts by that, and
+// offers the received text as its tooltip where the two differ. The cells of "Von:" and "An:"
+// show the address and offer the whole header, decoded, as their tooltip.
 //
 // Positions are 1-based, as the step machine counts them. A position or sub-item number out
 // of range reads as empty/unmarked and is ignored when writing.
@@ -57,6 +59,11 @@ public:
     // Sets sub-item k (1 to 8) of the row. While sorting is on and k is the sort key, the row
     // moves to its new place at once.
     void SetSubItem(int position, int k, const QString& value);
+    // Keeps the whole From (k = Sender) or To (k = Recipient) value of the row beside its
+    // address, for the tooltip; other sub-items have none.
+    void SetWholeHeader(int position, int k, const QString& value);
+    // What the cell of sub-item k shows, in full (the display itself is shortened).
+    QString ShownText(int position, int k) const;
     QString RowText(int position) const;
     QString SubItem(int position, int k) const;
     bool IsChecked(int position) const;

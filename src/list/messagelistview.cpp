@@ -172,7 +172,29 @@ void MessageListView::keyPressEvent(QKeyEvent* event) {
     // Enter toggles the marks of the selection, and the key still does what it does in a list.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         emit enterPressed();
+    // Space toggles the mark of the focus row from any column, not only on its check box;
+    // Ctrl+Space toggles the row's selection, as it does in any list, also on the check box.
+    if (event->key() == Qt::Key_Space) {
+        if (event->modifiers() & Qt::ControlModifier) {
+            if (currentIndex().isValid())
+                selectionModel()->select(currentIndex(),
+                                         QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+        } else {
+            toggleCurrentMark();
+        }
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
+}
+
+void MessageListView::toggleCurrentMark() {
+    MessageList* list = messageList();
+    const QModelIndex current = currentIndex();
+    if (!list || !current.isValid())
+        return;
+    const int position = current.row() + 1;
+    list->SetChecked(position, !list->IsChecked(position));
 }
 
 void MessageListView::mousePressEvent(QMouseEvent* event) {

@@ -10,7 +10,8 @@ class MessageSelection;
 
 // The report-style view of the message list: one line per row with a check box in front,
 // whole rows selected, several at a time. It never sorts by itself and never edits a cell;
-// header clicks, Enter and double clicks are passed on as signals for the main window. The
+// header clicks, Enter and double clicks are passed on as signals for the main window; Space
+// turns the mark of the focus row over, whichever of its cells has the focus. The
 // header shows the list's sort column and order while its sorting is on.
 //
 // A double click anywhere in the list counts, also below the last row; a click there keeps the
@@ -57,6 +58,7 @@ protected:
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
 private:
+    void toggleCurrentMark();
     void configureColumns();
     void showSortState();
     void showPendingRows();

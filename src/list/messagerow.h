@@ -10,7 +10,7 @@ struct MessageRow {
     enum SubItemNumber : int {
         Sender = 1,        // the From header, reduced to its address
         Recipient = 2,     // the To header, reduced to its address
-        Subject = 3,       // the Subject header as received
+        Subject = 3,       // the Subject header as received (unfolded)
         Date = 4,          // the Date header as received
         Size = 5,          // the size in octets, decimal
         Unused = 6,        // never filled
@@ -25,4 +25,10 @@ struct MessageRow {
     QString Text;
     std::array<QString, LastSubItem + 1> SubItems; // index 1 to 8; index 0 unused
     bool Checked = false;
+    // The subject as the list shows and sorts it: decoded. Shares the sub-item's text when
+    // decoding changes nothing.
+    QString ReadableSubject;
+    // The whole From and To values as received, of which the sub-items hold the address.
+    QString SenderHeader;
+    QString RecipientHeader;
 };

@@ -1,12 +1,18 @@
 #include "session/bodyform.h"
 
+#include "util/messagepreview.h"
+
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 BodyForm::BodyForm(QWidget* parent)
     : QDialog(parent)
     , bodyText_(new QPlainTextEdit(this))
-    , command1_(new QPushButton(QStringLiteral("&OK"), this)) {
+    , rawView_(new QCheckBox(QStringLiteral("&Originaltext"), this))
+    , command1_(new QPushButton(QStringLiteral("&OK"), this))
+    , reply_(QStringLiteral("( - leer - )\r\n"))
+    , readable_(reply_) {
     setObjectName(QStringLiteral("BodyForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -16,18 +22,39 @@ BodyForm::BodyForm(QWidget* parent)
     bodyText_->setGeometry(8, 8, 577, 333);
     bodyText_->setReadOnly(true);
     bodyText_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    bodyText_->setPlainText(QStringLiteral("( - leer - )\r\n"));
+
+    rawView_->setObjectName(QStringLiteral("RawView"));
+    rawView_->setGeometry(8, 352, 200, 25);
+    rawView_->setToolTip(
+        QStringLiteral("Kopf und Text genau so, wie der Server sie geschickt hat"));
+    connect(rawView_, &QCheckBox::toggled, this, &BodyForm::showText);
 
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setGeometry(256, 352, 81, 25);
     command1_->setAutoDefault(false);
     connect(command1_, &QPushButton::clicked, this, &QDialog::close);
+    showText();
 }
 
-void BodyForm::setBodyText(const QString& text) {
-    bodyText_->setPlainText(text);
+void BodyForm::setBodyText(const QString& reply) {
+    reply_ = reply;
+    readable_ = ReadableMessageText(reply);
+    showText();
 }
 
 QString BodyForm::bodyText() const {
     return bodyText_->toPlainText();
+}
+
+bool BodyForm::showsRawText() const {
+    return rawView_->isChecked();
+}
+
+void BodyForm::setShowsRawText(bool raw) {
+    rawView_->setChecked(raw);
+}
+
+// Server text: plain text only, never rich text.
+void BodyForm::showText() {
+    bodyText_->setPlainText(rawView_->isChecked() ? reply_ : readable_);
 }

@@ -23,18 +23,6 @@ bool ReplyComplete(const QString& buffer) {
     return buffer.endsWith(QLatin1String("\r\n.\r\n"));
 }
 
-QString ExtractAddress(const QString& value) {
-    const QStringList words = value.split(QLatin1Char(' '));
-    for (QString word : words) {
-        if (word.contains(QLatin1Char('@'))) {
-            word.remove(QLatin1Char('>'));
-            word.remove(QLatin1Char('<'));
-            return word;
-        }
-    }
-    return value;
-}
-
 int LeadingNumber(const QString& text) {
     qint64 value = 0;
     for (const QChar c : text) {

@@ -14,10 +14,6 @@ QString StripLineEnd(const QString& text);
 // True when the buffer ends with CR LF "." CR LF, the end of a multi-line reply.
 bool ReplyComplete(const QString& buffer);
 
-// The first blank-separated word that contains "@", without any "<" or ">"; the whole value
-// when no word contains "@".
-QString ExtractAddress(const QString& value);
-
 // The number at the start of a text (a row text or a reply field): leading decimal digits as
 // a 32-bit integer, 0 when the text does not begin with a digit. Too many digits saturate.
 int LeadingNumber(const QString& text);

@@ -1,5 +1,6 @@
 #include "session/stepmachine.h"
 
+#include "list/headerfields.h"
 #include "list/messagelist.h"
 #include "session/popsession.h"
 #include "session/protocollog.h"
@@ -589,57 +590,8 @@ StepMachine::Outcome StepMachine::headerReply(const QString&) {
         pop_.MessageIndex += 1;
         send(QStringLiteral("LIST ") + n());
     }
-    // One pass over the lines; a field given twice takes its last line.
-    const qsizetype headerEnd = header.indexOf(QLatin1StringView("\r\n\r\n"));
-    const QStringView text = QStringView(header).first(headerEnd < 0 ? header.size() : headerEnd);
-    for (qsizetype at = 0; at <= text.size();) {
-        // The next CR LF; a lone CR belongs to its line.
-        qsizetype end = at;
-        for (;;) {
-            end = text.indexOf(QLatin1Char('\r'), end);
-            if (end < 0 || end + 1 >= text.size()) {
-                end = text.size();
-                break;
-            }
-            if (text[end + 1] == QLatin1Char('\n'))
-                break;
-            ++end;
-        }
-        takeHeaderLine(text.sliced(at, end - at), index);
-        at = end + 2;
-    }
+    TakeHeaderFields(list_, index, header);
     return Outcome::Done;
-}
-
-// The header line's field, if it is one the list shows. The names differ in their first
-// letter, so at most one can match.
-void StepMachine::takeHeaderLine(QStringView line, int position) {
-    struct Field {
-        QLatin1StringView prefix;
-        int subItem;
-    };
-    static constexpr Field Fields[] = {{QLatin1StringView("subject: "), MessageRow::Subject},
-                                       {QLatin1StringView("from: "), MessageRow::Sender},
-                                       {QLatin1StringView("to: "), MessageRow::Recipient},
-                                       {QLatin1StringView("date: "), MessageRow::Date}};
-    if (line.isEmpty())
-        return;
-    const char16_t first = line.front().toCaseFolded().unicode();
-    for (const Field& field : Fields) {
-        if (first != field.prefix.front().unicode())
-            continue;
-        if (line.startsWith(field.prefix, Qt::CaseInsensitive))
-            setHeaderField(line.sliced(field.prefix.size()), position, field.subItem);
-        return;
-    }
-}
-
-void StepMachine::setHeaderField(QStringView value, int position, int subItem) {
-    // Blanks at both ends go before the text is copied.
-    QString text = TrimBlanks(value).toString();
-    if (subItem == MessageRow::Sender || subItem == MessageRow::Recipient)
-        text = ExtractAddress(text);
-    list_.SetSubItem(position, subItem, text);
 }
 
 // One step of the deletion pass; the reply itself is not looked at. Unmarked rows are passed

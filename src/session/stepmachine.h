@@ -133,8 +133,6 @@ private:
     void finishList();
     QString listLimitText() const;
     Outcome headerReply(const QString& reply);
-    void takeHeaderLine(QStringView line, int position);
-    void setHeaderField(QStringView value, int position, int subItem);
     Outcome deletionWalk(const QString& reply);
     Outcome deleReply(const QString& reply);
     Outcome quitReply(const QString& reply);

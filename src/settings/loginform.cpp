@@ -114,9 +114,10 @@ bool LoginForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LoginForm::keyPressEvent(QKeyEvent* event) {
-    // The dialog has no cancel button, so Escape does not close it.
+    // Escape does what "Abbruch" does, from any field or button.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        ButtonClicked(1);
         return;
     }
     QDialog::keyPressEvent(event);

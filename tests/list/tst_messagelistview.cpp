@@ -1,3 +1,4 @@
+#include "list/headerfields.h"
 #include "list/messagelist.h"
 #include "list/messagelistview.h"
 #include "list/messageselection.h"
@@ -78,6 +79,8 @@ private slots:
     void enterIsReportedAndPassedOn_data();
     void enterIsReportedAndPassedOn();
     void checkBoxClickMarksRow();
+    void spaceTogglesMarkFromAnyColumn_data();
+    void spaceTogglesMarkFromAnyColumn();
     void doubleClickIsReported();
     void doubleClickBelowTheRowsKeepsTheSelection();
     void numbersShowInFull_data();
@@ -169,6 +172,41 @@ void TestMessageListView::enterIsReportedAndPassedOn() {
     QCOMPARE(entered.count(), reports);
     // The list's own handling of the key still runs: Enter activates the focus row.
     QCOMPARE(activated.count(), reports);
+    QCOMPARE(RowTexts(f.list), (QStringList{"1", "2", "3"}));
+}
+
+void TestMessageListView::spaceTogglesMarkFromAnyColumn_data() {
+    QTest::addColumn<int>("column");
+    for (int column = 0; column < 6; ++column)
+        QTest::addRow("column %d", column) << column;
+}
+
+// Space turns the focus row's mark over, whichever cell has the focus, and nothing else: other
+// rows, the selection and the order stay. Ctrl+Space toggles the row's selection instead.
+void TestMessageListView::spaceTogglesMarkFromAnyColumn() {
+    QFETCH(int, column);
+    ViewFixture f;
+    f.view.selectionModel()->select(f.list.index(0, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.view.selectionModel()->setCurrentIndex(f.list.index(1, column),
+                                             QItemSelectionModel::NoUpdate);
+    f.list.SetChecked(3, true);
+
+    QTest::keyClick(&f.view, Qt::Key_Space);
+    QCOMPARE(f.view.currentIndex(), f.list.index(1, column));
+    QVERIFY(f.list.IsChecked(2));
+    QVERIFY(!f.list.IsChecked(1));
+    QVERIFY(f.list.IsChecked(3));
+    QVERIFY(f.view.selection()->IsSelected(1));
+    QVERIFY(!f.view.selection()->IsSelected(2));
+
+    QTest::keyClick(&f.view, Qt::Key_Space);
+    QVERIFY(!f.list.IsChecked(2));
+
+    QTest::keyClick(&f.view, Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(!f.list.IsChecked(2));
+    QVERIFY(f.view.selection()->IsSelected(2));
+    QVERIFY(f.view.selection()->IsSelected(1));
     QCOMPARE(RowTexts(f.list), (QStringList{"1", "2", "3"}));
 }
 
@@ -280,37 +318,41 @@ void TestMessageListView::cutOffCellsShowTheirTextAsTooltip() {
 
 void TestMessageListView::headersShowDecodedTooltips_data() {
     QTest::addColumn<int>("column");
-    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("headerLine");
+    QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("tooltip");
 
     // As received: one character per byte.
+    const QString encoded = QStringLiteral("=?UTF-8?Q?Gr=C3=BC=C3=9Fe?= am Rhein");
+    QTest::newRow("encoded subject: decoded, received text as tooltip")
+        << 3 << QStringLiteral("Subject: ") + encoded << QStringLiteral("Grüße am Rhein")
+        << encoded;
     const QString utf8Bytes = QString::fromLatin1("Gr\xc3\xbc\xc3\x9f aus K\xc3\xb6ln");
-    QTest::newRow("encoded subject") << 3 << QStringLiteral("=?UTF-8?Q?Gr=C3=BC=C3=9Fe?= am Rhein")
-                                     << QStringLiteral("Grüße am Rhein");
-    QTest::newRow("UTF-8 subject") << 3 << utf8Bytes << QStringLiteral("Grüß aus Köln");
-    QTest::newRow("encoded sender")
-        << 1 << QStringLiteral("=?ISO-8859-1?Q?J=F6rg?=") << QStringLiteral("Jörg");
+    QTest::newRow("UTF-8 subject") << 3 << QStringLiteral("Subject: ") + utf8Bytes
+                                   << QStringLiteral("Grüß aus Köln") << utf8Bytes;
+    QTest::newRow("encoded sender: address, whole header as tooltip")
+        << 1 << QStringLiteral("From: =?ISO-8859-1?Q?J=F6rg?= <j@x.de>") << QStringLiteral("j@x.de")
+        << QStringLiteral("Jörg <j@x.de>");
     QTest::newRow("encoded recipient")
-        << 2 << QStringLiteral("=?utf-8?b?w5xsaQ==?=") << QStringLiteral("Üli");
-    QTest::newRow("plain subject") << 3 << QStringLiteral("Treffen") << QString();
-    // Only "Von:", "An:" and "Betreff:" are decoded.
-    QTest::newRow("date is not decoded")
-        << 4 << QStringLiteral("=?UTF-8?Q?Mo=C3=A4?=") << QString();
+        << 2 << QStringLiteral("To: =?utf-8?b?w5xsaQ==?= <u@x.de>") << QStringLiteral("u@x.de")
+        << QStringLiteral("Üli <u@x.de>");
+    QTest::newRow("plain subject")
+        << 3 << QStringLiteral("Subject: Treffen") << QStringLiteral("Treffen") << QString();
 }
 
 void TestMessageListView::headersShowDecodedTooltips() {
     QFETCH(int, column);
-    QFETCH(QString, received);
+    QFETCH(QString, headerLine);
+    QFETCH(QString, shown);
     QFETCH(QString, tooltip);
 
     ViewFixture f;
     f.view.header()->resizeSection(column, 2000); // nothing is cut off
-    f.list.SetSubItem(2, column, received);
+    TakeHeaderFields(f.list, 2,
+                     QStringLiteral("+OK\r\n") + headerLine + QStringLiteral("\r\n.\r\n"));
     const QModelIndex cell = f.list.index(1, column);
     QCOMPARE(f.view.toolTipFor(cell), tooltip);
-    // The cell itself stays exactly as received.
-    QCOMPARE(cell.data(Qt::DisplayRole).toString(), received);
-    QCOMPARE(f.list.SubItem(2, column), received);
+    QCOMPARE(cell.data(Qt::DisplayRole).toString(), shown);
 }
 
 // A header like "<b>..." must not turn into rich text in the tooltip either.

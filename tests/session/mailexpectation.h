@@ -3,6 +3,7 @@
 #include "support/maildirwriter.h"
 
 #include <QByteArrayList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -37,23 +38,37 @@ inline QString TrimBlanks(QString text) {
     return text;
 }
 
-// The first blank-separated word with an "@", without "<" and ">"; else the whole value.
+// The first word (apart by blanks or tabs) with an "@", without "<" and ">"; else the whole
+// value.
 inline QString Address(const QString& value) {
-    for (QString word : value.split(QLatin1Char(' '))) {
+    for (QString word : value.split(QRegularExpression(QStringLiteral("[ \t]")))) {
         if (word.contains(QLatin1Char('@')))
             return word.remove(QLatin1Char('>')).remove(QLatin1Char('<'));
     }
     return value;
 }
 
-// The cell of a field: the value of its last header line "name: ..." (any case), blanks
-// trimmed; continuation lines and lines without the blank after the colon do not count.
-inline QString Cell(const QByteArray& message, const QString& name, bool address) {
-    const QString prefix = name + QStringLiteral(": ");
-    QString cell;
+// The header lines unfolded: a line that begins with a blank or a tab is joined to the one
+// before it, without the line end.
+inline QStringList HeaderLines(const QByteArray& message) {
+    QStringList lines;
     for (const QString& line : Lines(message)) {
         if (line.isEmpty())
             break; // the body starts
+        if (!lines.isEmpty() && (line.startsWith(QLatin1Char(' ')) || line.startsWith('\t')))
+            lines.last() += line;
+        else
+            lines << line;
+    }
+    return lines;
+}
+
+// The cell of a field: the value of its last unfolded header line "name: ..." (any case),
+// blanks trimmed; lines without the blank after the colon do not count.
+inline QString Cell(const QByteArray& message, const QString& name, bool address) {
+    const QString prefix = name + QStringLiteral(": ");
+    QString cell;
+    for (const QString& line : HeaderLines(message)) {
         if (line.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0)
             continue;
         const QString value = TrimBlanks(line.mid(prefix.size()));

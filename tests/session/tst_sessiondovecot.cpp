@@ -232,8 +232,9 @@ void TestSessionDovecot::readsEveryMessageExactly() {
     QCOMPARE(cell("quoted address as name", 1), QStringLiteral("\"bernd@alt.example\""));
     QCOMPARE(cell("two named recipients", 2), QStringLiteral("anna@example.org,"));
     QCOMPARE(cell("subject without blank", 3), QString());
-    QCOMPARE(cell("folded subject", 3), QStringLiteral("Erste Zeile"));
-    QCOMPARE(cell("folded sender", 1), QStringLiteral("Bernd Beispiel"));
+    QCOMPARE(cell("folded subject", 3),
+             QStringLiteral("Erste Zeile\tzweite Zeile Subject: keine eigene Zeile"));
+    QCOMPARE(cell("folded sender", 1), QStringLiteral("bernd@example.org"));
     QCOMPARE(cell("duplicate from", 1), QStringLiteral("zweit@example.org"));
     QCOMPARE(cell("duplicate from, last without blank", 1), QStringLiteral("erst@example.org"));
     QCOMPARE(cell("look-alike fields", 1), QStringLiteral("echt@example.org"));

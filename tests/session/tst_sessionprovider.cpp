@@ -55,6 +55,7 @@ private slots:
     void noEncryptionAsksFirst();
     void pipelinedListingReadsAsTheWalk();
     void restKeepsTheSessionAndItsMarks();
+    void restOfFifteenMinutes();
     void serverEndingTheSessionTellsTheUser();
 
 private:
@@ -218,6 +219,24 @@ void TestSessionProvider::restKeepsTheSessionAndItsMarks() {
     QVERIFY(r->waitFor([&] { return r->pop().ListComplete && r->list.Count() == 59; }));
     QVERIFY(!plain_.mailbox().messageIds().contains(QStringLiteral("<60@test>")));
     QCOMPARE(plain_.mailbox().messageIds().size(), 59);
+}
+
+// The real interval against Dovecot's real idle limit of ten minutes. It takes a quarter of an
+// hour, so it runs only when asked for: BOXFEGER_LONG_REST=1.
+void TestSessionProvider::restOfFifteenMinutes() {
+    if (qEnvironmentVariableIntValue("BOXFEGER_LONG_REST") != 1)
+        QSKIP("takes 15 minutes; set BOXFEGER_LONG_REST=1 to run it");
+    auto r = rig(plain_);
+    QVERIFY(r->logOn() && r->resting());
+    r->list.SetChecked(3, true);
+    QTest::qWait(int(std::chrono::milliseconds(15min).count()));
+    QVERIFY(r->session.ConnectionOpen());
+    QVERIFY(r->list.IsChecked(3));
+    QCOMPARE(r->socket.sent.count(QStringLiteral("NOOP\r\n")), 3);
+    QVERIFY(r->prompts.shown.isEmpty());
+    r->session.DeleteMarked();
+    QVERIFY(r->waitFor([&] { return r->pop().ListComplete && r->list.Count() == 59; }));
+    QVERIFY(!plain_.mailbox().messageIds().contains(QStringLiteral("<3@test>")));
 }
 
 void TestSessionProvider::serverEndingTheSessionTellsTheUser() {

@@ -161,7 +161,7 @@ void TestStepMachine::readsTheWholeMailbox() {
                           "+0100|1234||00000001|000004D2|",
                           "2|carl@example.org|a@example.org,||Tue, 8 Dec 2026 11:00:00 "
                           "+0100|70000||00000002|00011170|",
-                          "3|Nur ein Name||lang||900||00000003|00000384|"}));
+                          "3|Nur ein Name||lang und gefaltet||900||00000003|00000384|"}));
     QCOMPARE(rig.session.Record().Step, 1003);
     QCOMPARE(rig.session.Record().ListComplete, true);
     QCOMPARE(rig.window.buttonEnabled[1], true);
@@ -270,8 +270,8 @@ void TestStepMachine::headerFields_data() {
     QTest::newRow("missing subject") << "From: a@b\r\n" << QStringList{"a@b", "", "", ""};
     QTest::newRow("colon without blank") << "Subject:eng\r\nDate:heute\r\n"
                                          << QStringList{"", "", "", ""};
-    QTest::newRow("folded subject shows its first line") << "Subject: erste\r\n  zweite\r\n"
-                                                         << QStringList{"", "", "erste", ""};
+    QTest::newRow("folded subject is unfolded") << "Subject: erste\r\n  zweite\r\n"
+                                                << QStringList{"", "", "erste  zweite", ""};
     QTest::newRow("last of two lines wins") << "From: a@one\r\nFrom: b@two\r\n"
                                             << QStringList{"b@two", "", "", ""};
     QTest::newRow("field names in any case") << "sUbJeCt: Gross\r\nDATE: Fri, 1 Jan 2027\r\n"

@@ -86,7 +86,6 @@ private slots:
     void lateKeyringAnswerFillsOnlyAnUntouchedPassword();
     void closingWithoutOkChangesNothing_data();
     void closingWithoutOkChangesNothing();
-    void escapeDoesNotClose();
     void zusatzinfoExplainsThePort();
     void reopeningShowsTheStoredAccount();
 
@@ -358,14 +357,21 @@ void TestLoginForm::lateKeyringAnswerFillsOnlyAnUntouchedPassword() {
     QCOMPARE(after, shown);
 }
 
+namespace {
+enum class CloseBy { Abbruch, CloseBox, EscapeInField, EscapeOnButton };
+}
+
 void TestLoginForm::closingWithoutOkChangesNothing_data() {
-    QTest::addColumn<bool>("byCloseBox");
-    QTest::newRow("Abbruch") << false;
-    QTest::newRow("close box") << true;
+    QTest::addColumn<int>("by");
+    QTest::newRow("Abbruch") << int(CloseBy::Abbruch);
+    QTest::newRow("close box") << int(CloseBy::CloseBox);
+    // Escape does what "Abbruch" does.
+    QTest::newRow("Escape in a field") << int(CloseBy::EscapeInField);
+    QTest::newRow("Escape on a button") << int(CloseBy::EscapeOnButton);
 }
 
 void TestLoginForm::closingWithoutOkChangesNothing() {
-    QFETCH(bool, byCloseBox);
+    QFETCH(int, by);
 
     bool closed = false;
     std::optional<Account> account;
@@ -373,10 +379,21 @@ void TestLoginForm::closingWithoutOkChangesNothing() {
         [&](QWidget* form) {
             typeAccount(form, QStringLiteral("pop.example.org:995"), QStringLiteral("anna"),
                         QStringLiteral("geheim"));
-            if (byCloseBox)
-                form->close();
-            else
+            switch (CloseBy(by)) {
+            case CloseBy::Abbruch:
                 QTest::mouseClick(button(form, 1), Qt::LeftButton);
+                break;
+            case CloseBy::CloseBox:
+                form->close();
+                break;
+            case CloseBy::EscapeInField:
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                break;
+            case CloseBy::EscapeOnButton:
+                button(form, 2)->setFocus();
+                QTest::keyClick(button(form, 2), Qt::Key_Escape);
+                break;
+            }
             closed = !form->isVisible();
         },
         &account));
@@ -385,15 +402,6 @@ void TestLoginForm::closingWithoutOkChangesNothing() {
     QVERIFY(SettingsSandbox::openStore().allKeys().isEmpty());
     QVERIFY(f_->secrets.passwords.isEmpty());
     QVERIFY(f_->secrets.calls.filter(QStringLiteral("write")).isEmpty());
-}
-
-void TestLoginForm::escapeDoesNotClose() {
-    bool openAfterEscape = false;
-    QVERIFY(runDialog([&](QWidget* form) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        openAfterEscape = form->isVisible();
-    }));
-    QVERIFY(openAfterEscape);
 }
 
 void TestLoginForm::zusatzinfoExplainsThePort() {

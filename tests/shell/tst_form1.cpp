@@ -13,6 +13,7 @@
 #include "support/settingssandbox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -373,17 +374,23 @@ void TestForm1::previewWindow() {
     QCOMPARE(
         form->windowTitle(),
         QStringLiteral("Boxfeger - MAILHOST für ANNA, erste (max.) 200 Zeilen der Nachricht 7"));
-    QString shown = reply;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QCOMPARE(form->bodyText(), shown);
+    // It opens on the readable view; the check box shows the lines as the server sent them.
     auto* text = form->findChild<QPlainTextEdit*>(QStringLiteral("BodyText"));
     QVERIFY(text->isReadOnly());
+    QCOMPARE(text->toPlainText(), QStringLiteral("Betreff: <b>x</b>\n\n.dot\n"));
+    auto* rawView = form->findChild<QCheckBox*>(QStringLiteral("RawView"));
+    QTest::mouseClick(rawView, Qt::LeftButton, {}, QPoint(8, rawView->height() / 2));
+    QString shown = reply;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(text->toPlainText(), shown);
 
-    // A second preview reuses the open window.
+    // A second preview reuses the open window, in the view chosen.
     emit f.window->messageListView().rowDoubleClicked();
     f.socket->inject(QStringLiteral("+OK\r\nSubject: y\r\n\r\n.\r\n"));
     QCOMPARE(f.window->bodyForm(), form.data());
     QCOMPARE(form->bodyText(), QStringLiteral("+OK\nSubject: y\n\n.\n"));
+    form->setShowsRawText(false);
+    QCOMPARE(form->bodyText(), QStringLiteral("Betreff: y\n\n"));
 
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
     QTRY_VERIFY(form.isNull()); // closed and discarded

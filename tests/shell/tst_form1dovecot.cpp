@@ -1,6 +1,7 @@
 // The main window against a real Dovecot POP3 server: the user marks messages with the
 // buttons, a check box and the Enter key, previews one by a double click and deletes the marked
-// ones; closing the window in the middle of a deletion pass deletes nothing.
+// ones; closing the window in the middle of a deletion pass deletes nothing. Encoded headers
+// are listed decoded.
 
 #include "list/messagelist.h"
 #include "list/messagelistview.h"
@@ -150,6 +151,7 @@ private slots:
     void init() { SettingsSandbox::clear(); }
     void marksWithButtonsCheckBoxAndEnterThenDeletes();
     void previewByDoubleClickAsksTheServerEachTime();
+    void encodedHeadersAreListedDecoded();
     void closingTheWindowDuringAPassDeletesNothing();
     void logsOnFromTheDialog();
 };
@@ -236,6 +238,8 @@ void TestForm1Dovecot::previewByDoubleClickAsksTheServerEachTime() {
         QVERIFY2(w.waitFor([&] { return shown(round); }), qPrintable(w.logged.right(1500)));
         QCOMPARE(w.socket->sent.filter(QStringLiteral("TOP 2 200")).size(), round);
         BodyForm* form = w.window->bodyForm();
+        QVERIFY(!form->showsRawText());
+        form->setShowsRawText(true);
         QCOMPARE(form->bodyText(), QString(second).replace(QStringLiteral("\r\n"), "\n"));
         QCOMPARE(form->windowTitle(), caption + "2");
         // The connection rests open in the preview step; the list stays usable.
@@ -261,8 +265,61 @@ void TestForm1Dovecot::previewByDoubleClickAsksTheServerEachTime() {
     QVERIFY(w.waitFor([&] { return shown(4); }));
     QCOMPARE(w.window->bodyForm(), form);
     QCOMPARE(form->windowTitle(), caption + "3");
+    form->setShowsRawText(true);
     QCOMPARE(form->bodyText(), QString(third).replace(QStringLiteral("\r\n"), "\n"));
     QVERIFY(w.prompts.shown.isEmpty());
+}
+
+// Headers as real mail carries them, through the server's TOP answers into the cells, and the
+// preview's readable view of one of them.
+void TestForm1Dovecot::encodedHeadersAreListedDecoded() {
+    const auto message = [](const QByteArray& id, const QByteArray& from, const QByteArray& subject,
+                            const QByteArray& rest) {
+        return "Message-ID: <" + id + ">\r\nFrom: " + from +
+               "\r\nTo: anna@example.org\r\nSubject: " + subject +
+               "\r\nDate: Mon, 3 Mar 2025 10:00:00 +0100\r\n" + rest;
+    };
+    DovecotServer dovecot;
+    QVERIFY2(
+        Start(dovecot, {message("e1@test", "=?ISO-8859-1?Q?J=F6rg?= <joerg@example.org>",
+                                "=?UTF-8?Q?=C3=9Cberweisung_f=C3=BCr_M=C3=A4rz?=", "\r\nText\r\n"),
+                        message("e2@test", "bernd@example.org",
+                                "=?UTF-8?B?RWluIGxhbmdlciBCZXRyZWZmIMO8YmVy?=\r\n "
+                                "=?UTF-8?B?IHp3ZWkgWmVpbGVu?=",
+                                "\r\nText\r\n"),
+                        message("e3@test", "carl@example.org",
+                                "Gr\xc3\xbc\xc3\x9f"
+                                "e \xf0\x9f\x8e\x89",
+                                "\r\nText\r\n"),
+                        message("e4@test", "dora@example.org", "K\xf6ln", "\r\nText\r\n"),
+                        message("e5@test", "emil@example.org", "=?ISO-8859-1?Q?Gr=FC=DFe?=",
+                                "Content-Type: text/plain; charset=utf-8\r\n"
+                                "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                                "Sch=C3=B6ne Gr=C3=BC=C3=9Fe\r\n")}),
+        qPrintable(dovecot.errorString()));
+    DovecotWindow w(dovecot);
+    QVERIFY2(w.logOn() && w.resting(), qPrintable(w.status() + w.prompts.lastText()));
+
+    QStringList shown;
+    for (int i = 0; i < w.list().Count(); ++i)
+        shown << w.list().index(i, 3).data().toString();
+    QCOMPARE(shown, (QStringList{QStringLiteral("Überweisung für März"),
+                                 QStringLiteral("Ein langer Betreff über zwei Zeilen"),
+                                 QStringLiteral("Grüße \U0001F389"), QStringLiteral("Köln"),
+                                 QStringLiteral("Grüße")}));
+    // The received text stays in the list, and as the tooltip.
+    QCOMPARE(w.list().SubItem(1, 3),
+             QStringLiteral("=?UTF-8?Q?=C3=9Cberweisung_f=C3=BCr_M=C3=A4rz?="));
+    QCOMPARE(w.list().index(0, 3).data(Qt::ToolTipRole).toString(), w.list().SubItem(1, 3));
+    QCOMPARE(w.list().index(0, 1).data().toString(), QStringLiteral("joerg@example.org"));
+    QCOMPARE(w.list().index(0, 1).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Jörg <joerg@example.org>"));
+
+    // The preview opens on the readable view.
+    w.doubleClickRow(5);
+    QVERIFY(w.waitFor([&] { return w.window->bodyForm() && w.window->bodyForm()->isVisible(); }));
+    QVERIFY(w.window->bodyForm()->bodyText().endsWith(
+        QStringLiteral("Betreff: Grüße\nDatum: Mon, 3 Mar 2025 10:00:00 +0100\n\nSchöne Grüße\n")));
 }
 
 void TestForm1Dovecot::closingTheWindowDuringAPassDeletesNothing() {

@@ -34,7 +34,7 @@ private slots:
 
     void doubleClickBelowTheRowsPreviewsTheSelectedRow();
     void numbersFromHundredShowInFull();
-    void encodedSubjectReadableAsTooltip();
+    void encodedSubjectShownDecoded();
     void headerShowsTheSortColumn();
 };
 
@@ -80,14 +80,15 @@ void TestForm1List::numbersFromHundredShowInFull() {
     QCOMPARE(view.toolTipFor(list.index(1000, 0)), QStringLiteral("1234567890123"));
 }
 
-void TestForm1List::encodedSubjectReadableAsTooltip() {
+void TestForm1List::encodedSubjectShownDecoded() {
     Form1Fixture f;
     f.window->Load();
     const QString encoded = QStringLiteral("=?UTF-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?=");
     LogOn(f, {encoded});
     const QModelIndex subject = f.window->messageList().index(0, 3);
-    QCOMPARE(f.window->messageListView().toolTipFor(subject), QStringLiteral("Grüße aus Köln"));
-    // The cell shows what the server sent.
+    QCOMPARE(subject.data().toString(), QStringLiteral("Grüße aus Köln"));
+    // What the server sent stays in the list, and shows as the tooltip.
+    QCOMPARE(f.window->messageListView().toolTipFor(subject), encoded);
     QCOMPARE(f.window->messageList().SubItem(1, 3), encoded);
 }
 

@@ -52,6 +52,8 @@ private slots:
     void focusStartsOnTheLogOnButton();
     void enterPressesTheFocusedButton();
     void enterOnTheLogOnButtonOpensTheDialog();
+    void spaceTogglesTheMarkFromAnyColumn();
+    void escapeCancelsTheLoginDialog();
 };
 
 void TestForm1X11::focusStartsOnTheLogOnButton() {
@@ -123,6 +125,62 @@ void TestForm1X11::enterOnTheLogOnButtonOpensTheDialog() {
     QVERIFY(TypeKeys({QStringLiteral("Return")}));
     QTRY_VERIFY(!opened.isEmpty());
     QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(f.socket->calls.filter(QStringLiteral("connect")).isEmpty());
+}
+
+void TestForm1X11::spaceTogglesTheMarkFromAnyColumn() {
+    Form1Fixture f;
+    f.window->Load();
+    AddRows(f.window->messageList(), 4);
+    ShowActive(*f.window);
+    if (QTest::currentTestFailed())
+        return;
+    MessageListView& view = f.window->messageListView();
+    MessageList& list = f.window->messageList();
+    list.ShowPendingRows();
+    view.setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), &view);
+
+    for (const int column : {0, 3, 5}) {
+        view.selectionModel()->setCurrentIndex(list.index(1, column),
+                                               QItemSelectionModel::NoUpdate);
+        QVERIFY(TypeKeys({QStringLiteral("space")}));
+        QTRY_VERIFY(list.IsChecked(2));
+        QVERIFY(TypeKeys({QStringLiteral("space")}));
+        QTRY_VERIFY(!list.IsChecked(2));
+    }
+    QVERIFY(!list.IsChecked(1) && !list.IsChecked(3) && !list.IsChecked(4));
+}
+
+// Escape on the open dialog: it closes as by "&Abbruch", and nothing logs on.
+void TestForm1X11::escapeCancelsTheLoginDialog() {
+    Form1Fixture f;
+    f.window->Load();
+    ShowActive(*f.window);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(QApplication::focusWidget(), f.window->button(0));
+
+    bool escaped = false;
+    bool forced = false;
+    QTimer driver;
+    driver.setInterval(50);
+    connect(&driver, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<LoginForm*>(QApplication::activeModalWidget());
+        if (!dialog || escaped || !QTest::qWaitForWindowActive(dialog))
+            return;
+        escaped = TypeKeys({QStringLiteral("Escape")});
+        // Should the key go astray, the dialog must not hold the test.
+        QTimer::singleShot(5000, dialog, [dialog, &forced] {
+            forced = true;
+            dialog->reject();
+        });
+    });
+    driver.start();
+    QVERIFY(TypeKeys({QStringLiteral("Return")}));
+    QTRY_VERIFY(escaped);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 6000);
+    QVERIFY(!forced);
     QVERIFY(f.socket->calls.filter(QStringLiteral("connect")).isEmpty());
 }
 
