@@ -222,7 +222,8 @@ void TestSessionProvider::restKeepsTheSessionAndItsMarks() {
 }
 
 // The real interval against Dovecot's real idle limit of ten minutes. It takes a quarter of an
-// hour, so it runs only when asked for: BOXFEGER_LONG_REST=1.
+// hour, so it runs only when asked for: BOXFEGER_LONG_REST=1, with QTEST_FUNCTION_TIMEOUT set
+// above 900000 (milliseconds).
 void TestSessionProvider::restOfFifteenMinutes() {
     if (qEnvironmentVariableIntValue("BOXFEGER_LONG_REST") != 1)
         QSKIP("takes 15 minutes; set BOXFEGER_LONG_REST=1 to run it");
