@@ -119,11 +119,12 @@ struct DovecotSessionRig : BasicSessionRig<RecordingTcpSocket> {
         return cells;
     }
 
-    // The commands sent from the index on, line ends removed.
+    // The commands sent from the send with this index on, one per line (a listing sent ahead
+    // puts several into one send), line ends removed.
     QStringList commandsFrom(qsizetype first) const {
-        QStringList commands = socket.sent.mid(first);
-        for (QString& c : commands)
-            c.chop(2);
+        QStringList commands;
+        for (const QString& text : socket.sent.mid(first))
+            commands += text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         return commands;
     }
 

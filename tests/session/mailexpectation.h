@@ -113,9 +113,11 @@ inline QString ExpectedTop(const QByteArray& message, int bodyLines) {
     return reply + QStringLiteral(".\r\n");
 }
 
-// The commands of a log-on and listing of count messages.
+// The commands of a log-on and listing of count messages on a server that offers PIPELINING
+// (as Dovecot does): CAPA, USER, PASS, STAT, then LIST and TOP in turn, as the server reads them.
 inline QStringList ListingCommands(const QString& user, const QString& password, int count) {
-    QStringList commands{QStringLiteral("USER ") + user, QStringLiteral("PASS ") + password};
+    QStringList commands{QStringLiteral("CAPA"), QStringLiteral("USER ") + user,
+                         QStringLiteral("PASS ") + password, QStringLiteral("STAT")};
     for (int n = 1; n <= count; ++n)
         commands << QStringLiteral("LIST %1").arg(n) << QStringLiteral("TOP %1 0").arg(n);
     return commands << QStringLiteral("LIST %1").arg(count + 1);

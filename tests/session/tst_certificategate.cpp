@@ -106,7 +106,7 @@ void TestCertificateGate::neinEndsTheAttemptAndKeepsNothing() {
              QStringLiteral("Keine Verbindung zum POP3-Server \"mailhost\", Port 995:\rDas "
                             "Zertifikat des Servers wurde nicht angenommen.\rDas Zertifikat ist "
                             "selbst ausgestellt und von keiner bekannten Zertifizierungsstelle "
-                            "bestätigt.\rEs wurde nichts an den Server gesendet."));
+                            "bestätigt.\rName und Passwort wurden nicht gesendet."));
     QCOMPARE(rig.socket.calls, QStringList{"close"});
     QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
     QVERIFY(!rig.window.tickRunning);
@@ -128,7 +128,7 @@ void TestCertificateGate::jaKeepsTheFingerprintAndGoesOn() {
              QVariant(FingerprintA));
 
     rig.socket.inject(QStringLiteral("+OK ready\r\n"));
-    QCOMPARE(rig.socket.sent, QStringList{"USER anna\r\n"});
+    QCOMPARE(rig.socket.sent, QStringList{"CAPA\r\n"});
 }
 
 void TestCertificateGate::keptFingerprintPassesWithoutQuestion_data() {

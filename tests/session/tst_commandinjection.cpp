@@ -81,12 +81,13 @@ void TestCommandInjection::injectedAccountSendsNothingExtra_data() {
     for (const auto& [name, bad] : BadCharacters()) {
         QTest::addRow("password with %s", name)
             << QStringLiteral("anna") << QStringLiteral("geheim") + bad + "DELE 1" + bad + "QUIT"
-            << QStringList{"USER anna\r\n"};
+            << QStringList{"CAPA\r\n", "USER anna\r\n"};
         QTest::addRow("password ending in %s", name)
             << QStringLiteral("anna") << QStringLiteral("geheim") + bad
-            << QStringList{"USER anna\r\n"};
+            << QStringList{"CAPA\r\n", "USER anna\r\n"};
         QTest::addRow("mailbox with %s", name)
-            << QStringLiteral("anna") + bad + "DELE 1" << QStringLiteral("geheim") << QStringList();
+            << QStringLiteral("anna") + bad + "DELE 1" << QStringLiteral("geheim")
+            << QStringList{"CAPA\r\n"};
     }
 }
 
@@ -95,7 +96,7 @@ void TestCommandInjection::injectedAccountSendsNothingExtra() {
     QFETCH(QString, password);
     QFETCH(QStringList, onTheWire);
     ScriptedPop3Server server;
-    server.greeting().expect("USER anna\r\n").reply("+OK\r\n").stall();
+    server.greeting().play(Pop3Script::capa()).expect("USER anna\r\n").reply("+OK\r\n").stall();
     BasicSessionRig<RecordingTcpSocket> rig(Loopback, server.port(), mailbox, password);
     QSignalSpy closed(&server, &ScriptedPop3Server::clientClosed);
 
@@ -122,10 +123,12 @@ void TestCommandInjection::userAndPassGoOutAsUtf8() {
                    QStringLiteral("pässwörd€"));
     rig.session.ConnectSession();
     rig.socket.inject(QStringLiteral("+OK ready\r\n"));
+    rig.socket.inject(QStringLiteral("-ERR\r\n"));
     rig.socket.inject(QStringLiteral("+OK\r\n"));
     // One character per byte on the wire: the UTF-8 bytes, spelled out here.
     QCOMPARE(rig.socket.sent,
-             QStringList({QString::fromLatin1("USER j\xc3\xbcrgen\xe2\x82\xac\r\n"),
+             QStringList({QStringLiteral("CAPA\r\n"),
+                          QString::fromLatin1("USER j\xc3\xbcrgen\xe2\x82\xac\r\n"),
                           QString::fromLatin1("PASS p\xc3\xa4ssw\xc3\xb6rd\xe2\x82\xac\r\n")}));
     // The log shows what the user typed; the password stays hidden.
     QVERIFY(rig.log.text().contains(QStringLiteral("--> SEND(1001): USER jürgen€\r\n")));

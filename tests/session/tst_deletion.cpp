@@ -53,7 +53,7 @@ qsizetype readList(SessionRig& rig, FakeMailbox& box) {
 
 // The commands of reading a mailbox of count messages.
 QStringList listing(int count) {
-    QStringList commands{"USER anna\r\n", "PASS geheim\r\n"};
+    QStringList commands{"CAPA\r\n", "USER anna\r\n", "PASS geheim\r\n"};
     for (int n = 1; n <= count; ++n)
         commands << QStringLiteral("LIST %1\r\n").arg(n) << QStringLiteral("TOP %1 0\r\n").arg(n);
     return commands << QStringLiteral("LIST %1\r\n").arg(count + 1);
@@ -347,8 +347,11 @@ void TestDeletion::noConnectionSendsNothing() {
     rig.session.RequestPreview(QStringLiteral("1"));
     QCOMPARE(rig.socket.sent.size(), sent);
     QCOMPARE(rig.socket.calls, calls);
-    QCOMPARE(rig.prompts.shown.size(), 2);
-    for (const FakePrompts::Shown& notice : rig.prompts.shown)
+    // The box that the server ended the connection, then one notice per command.
+    QCOMPARE(rig.prompts.shown.size(), 3);
+    QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Information);
+    QCOMPARE(rig.prompts.shown[0].text, Session::ConnectionEndedText(1));
+    for (const FakePrompts::Shown& notice : rig.prompts.shown.mid(1))
         QCOMPARE(notice.text, noConnectionNotice);
     QCOMPARE(rig.session.Record().ListComplete, true);
 }
@@ -561,7 +564,9 @@ void TestDeletion::lineAfterAPreviewIsOnlyLogged() {
     QCOMPARE(rig.socket.sent.mid(answered), QStringList({"TOP 1 200\r\n", "TOP 1 200\r\n"}));
 
     rig.socket.dropConnection();
-    QVERIFY(rig.prompts.shown.isEmpty());
+    QCOMPARE(rig.prompts.shown.size(), 1);
+    QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Information);
+    QCOMPARE(rig.prompts.shown[0].text, Session::ConnectionEndedText(0));
     QCOMPARE(rig.window.status, QStringLiteral(" Verbindung vom Server beendet"));
 }
 

@@ -202,19 +202,18 @@ void TestSessionConnect::sendCommandLogsAndSends() {
     rig.session.ConnectSession();
     const int start = int(rig.log.text().size());
     rig.session.SendCommand(QStringLiteral("CAPA\r\n"));
-    rig.socket.inject(QStringLiteral("+OK hi\r\n")); // taken for the greeting: USER follows
+    rig.socket.inject(QStringLiteral("+OK hi\r\n")); // taken for the greeting: CAPA follows
     rig.session.SendNoop();
 
     QCOMPARE(rig.log.text().mid(start),
              QStringLiteral("--> SEND(1000): CAPA\r\n"
                             "<-- RECEIVED: +OK hi\r\n"
                             "     [ Verbindung zum Server steht ]\r\n\r\n"
-                            "--> SEND(1001): USER anna\r\n"
-                            "--> SEND(1001): NOOP\r\n"));
+                            "--> SEND(1005): CAPA\r\n"
+                            "--> SEND(1005): NOOP\r\n"));
     QCOMPARE(rig.log.colourAt(start), ProtocolLog::red());
-    QCOMPARE(rig.socket.sent,
-             QStringList({QStringLiteral("CAPA\r\n"), QStringLiteral("USER anna\r\n"),
-                          QStringLiteral("NOOP\r\n")}));
+    QCOMPARE(rig.socket.sent, QStringList({QStringLiteral("CAPA\r\n"), QStringLiteral("CAPA\r\n"),
+                                           QStringLiteral("NOOP\r\n")}));
     QVERIFY(rig.window.tickRunning);
 }
 

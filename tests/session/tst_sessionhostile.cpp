@@ -99,9 +99,12 @@ private:
     std::function<QByteArray()> generator_;
 };
 
-// Answers the log-on and a walk over count messages (LIST and TOP with a small header).
+// Answers the log-on (CAPA refused) and a walk over count messages (LIST and TOP with a small
+// header).
 void ordinary(HostileServer& server, const QByteArray& line, int count = 1) {
-    if (line.startsWith("USER") || line.startsWith("PASS")) {
+    if (line.startsWith("CAPA")) {
+        server.send("-ERR Unknown command.\r\n");
+    } else if (line.startsWith("USER") || line.startsWith("PASS")) {
         server.send("+OK\r\n");
     } else if (line.startsWith("LIST ")) {
         const int n = line.mid(5).trimmed().toInt();
@@ -305,6 +308,7 @@ static void logOnFake(SessionRig& rig) {
     rig.session.ConnectSession();
     rig.socket.open = true;
     rig.socket.inject(QStringLiteral("+OK ready\r\n"));
+    rig.socket.inject(QStringLiteral("-ERR\r\n")); // CAPA
     rig.socket.inject(QStringLiteral("+OK\r\n"));
     rig.socket.inject(QStringLiteral("+OK\r\n"));
 }

@@ -75,11 +75,13 @@ quint16 unusedPort() {
 }
 
 // The full conversation of reading a mailbox: each client line (none for the greeting) and
-// the server's reply to it.
+// the server's reply to it; CAPA is refused unless another reply is given.
 QList<std::pair<QByteArray, QByteArray>>
-listConversation(const QList<Pop3Script::Message>& messages) {
+listConversation(const QList<Pop3Script::Message>& messages,
+                 const QByteArray& capaReply = "-ERR Unknown command.\r\n") {
     QList<std::pair<QByteArray, QByteArray>> talk{
         {QByteArray(), Pop3Script::defaultGreeting()},
+        {"CAPA\r\n", capaReply},
         {"USER anna\r\n", "+OK\r\n"},
         {"PASS geheim\r\n", "+OK Logged in.\r\n"},
     };
@@ -140,23 +142,25 @@ private slots:
 
 void TestSessionScripted::connectLogsSeparatorConnectLineAndGreeting() {
     ScriptedPop3Server server;
-    server.greeting().expect("USER anna\r\n").stall();
+    server.greeting().play(Pop3Script::capa()).expect("USER anna\r\n").stall();
     TcpSessionRig rig(server);
 
     rig.session.ConnectSession();
-    WAIT_COMPARE(server.received(), lines({"USER anna"}));
+    WAIT_COMPARE(server.received(), lines({"CAPA", "USER anna"}));
 
     const QString connectLine = QStringLiteral("--> Connecting to 127.0.0.1, Port ") +
                                 QString::number(server.port()) + QStringLiteral("\r\n\r\n");
     const QString greeting = received + QStringLiteral("+OK POP3 server ready\r\n");
     const QString info = QStringLiteral("     [ Verbindung zum Server steht ]\r\n\r\n");
+    const QString capa = QStringLiteral("--> SEND(1005): CAPA\r\n");
+    const QString capaRefused = received + QStringLiteral("-ERR Unknown command.\r\n");
     const QString user = QStringLiteral("--> SEND(1001): USER anna\r\n");
-    QCOMPARE(rig.log.text(), separator + connectLine + greeting + info + user);
-    const QList<std::pair<qsizetype, QColor>> expectedRuns{{separator.size(), ProtocolLog::black()},
-                                                           {connectLine.size(), ProtocolLog::red()},
-                                                           {greeting.size(), ProtocolLog::blue()},
-                                                           {info.size(), ProtocolLog::black()},
-                                                           {user.size(), ProtocolLog::red()}};
+    QCOMPARE(rig.log.text(), separator + connectLine + greeting + info + capa + capaRefused + user);
+    const QList<std::pair<qsizetype, QColor>> expectedRuns{
+        {separator.size(), ProtocolLog::black()}, {connectLine.size(), ProtocolLog::red()},
+        {greeting.size(), ProtocolLog::blue()},   {info.size(), ProtocolLog::black()},
+        {capa.size(), ProtocolLog::red()},        {capaRefused.size(), ProtocolLog::blue()},
+        {user.size(), ProtocolLog::red()}};
     QList<std::pair<qsizetype, QColor>> runs;
     for (const ProtocolLog::Run& run : rig.log.runs())
         runs.append({run.length, run.colour});
@@ -198,11 +202,11 @@ void TestSessionScripted::connectFailsAtOnce() {
 
     // The next log-on, to a server that answers, starts afresh.
     ScriptedPop3Server server;
-    server.greeting().expect("USER anna\r\n").stall();
+    server.greeting().play(Pop3Script::capa()).expect("USER anna\r\n").stall();
     rig.session.SetAccount(
         {loopback, server.port(), QStringLiteral("anna"), QStringLiteral("geheim")});
     rig.session.ConnectSession();
-    WAIT_COMPARE(server.received(), lines({"USER anna"}));
+    WAIT_COMPARE(server.received(), lines({"CAPA", "USER anna"}));
     QCOMPARE(rig.prompts.shown.size(), 1);
     QCOMPARE(rig.window.buttonEnabled.value(0), false);
     QCOMPARE(server.errors(), QStringList());
@@ -259,14 +263,17 @@ void TestSessionScripted::strayLineAfterEveryReply_data() {
 }
 
 // A server that sends a stray "+OK" line after each of its replies: the list is read whole,
-// and no stray line ends it early or adds a row of its own.
+// and no stray line ends it early or adds a row of its own. This server lists its
+// capabilities: a stray line while CAPA is awaited begins the multi-line reply, and only a
+// list's final dot line ends it.
 void TestSessionScripted::strayLineAfterEveryReply() {
     QFETCH(QByteArray, withReply);
     QFETCH(QByteArray, alone);
     Pop3Script script;
     script.accept();
     QStringList commands;
-    for (const auto& [command, reply] : listConversation(threeMessages)) {
+    for (const auto& [command, reply] :
+         listConversation(threeMessages, "+OK\r\nUSER\r\nUIDL\r\n.\r\n")) {
         if (!command.isEmpty()) {
             script.expect(command);
             commands << QString::fromLatin1(command);
@@ -336,7 +343,7 @@ void TestSessionScripted::headerInChunksIsParsedOnce() {
     server.release();
     WAIT_VERIFY(rig.session.Record().ListComplete);
     QCOMPARE(rig.infoCount(info), infoLines);
-    QCOMPARE(rig.loggedChunks().mid(4, 3), pieces(top, cutsIn(top, cuts)));
+    QCOMPARE(rig.loggedChunks().mid(5, 3), pieces(top, cutsIn(top, cuts)));
     QCOMPARE(rig.rows(), QStringList({"1|x@y.de||Hallo Welt||42||00000001|0000002A|"}));
     QVERIFY(rig.prompts.shown.isEmpty());
     QCOMPARE(server.errors(), QStringList());
@@ -421,9 +428,10 @@ void TestSessionScripted::deletionPassLogsOnAgain() {
 
     QVERIFY(rig.prompts.shown.isEmpty());
     QCOMPARE(server.received(),
-             lines({"USER anna", "PASS geheim", "LIST 1", "TOP 1 0", "LIST 2", "TOP 2 0", "LIST 3",
-                    "TOP 3 0", "LIST 4", "NOOP", "DELE 2", "QUIT", "USER anna", "PASS geheim",
-                    "LIST 1", "TOP 1 0", "LIST 2", "TOP 2 0", "LIST 3"}));
+             lines({"CAPA",    "USER anna", "PASS geheim", "LIST 1",      "TOP 1 0", "LIST 2",
+                    "TOP 2 0", "LIST 3",    "TOP 3 0",     "LIST 4",      "NOOP",    "DELE 2",
+                    "QUIT",    "CAPA",      "USER anna",   "PASS geheim", "LIST 1",  "TOP 1 0",
+                    "LIST 2",  "TOP 2 0",   "LIST 3"}));
     QCOMPARE(rig.rows(), QStringList({"1|||Eins||100||00000001|00000064|",
                                       "2|||Drei||200||00000002|000000C8|"}));
     const QString pass = rig.log.text().mid(passStart);
@@ -487,7 +495,7 @@ void TestSessionScripted::preview() {
     }
     QCOMPARE(rig.infoCount(QStringLiteral("Kopf und etwas Text der Nachricht 2 eingelesen")),
              infoLines);
-    QCOMPARE(rig.loggedChunks().mid(10), pieces(reply, cutsIn(reply, cuts)));
+    QCOMPARE(rig.loggedChunks().mid(11), pieces(reply, cutsIn(reply, cuts)));
     QCOMPARE(server.received().last(), QStringLiteral("TOP 2 200\r\n"));
     QCOMPARE(server.errors(), QStringList());
 }

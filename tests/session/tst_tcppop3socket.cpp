@@ -306,6 +306,7 @@ void TestTcpPop3Socket::scriptedServerPlaysSessionOverTwoConnections() {
     // Each command with the server's whole reply to it, as the builders promise.
     const QList<std::pair<QString, QString>> firstSession{
         {QString(), QStringLiteral("+OK POP3 server ready\r\n")},
+        {QStringLiteral("CAPA\r\n"), QStringLiteral("-ERR Unknown command.\r\n")},
         {QStringLiteral("USER anna\r\n"), QStringLiteral("+OK\r\n")},
         {QStringLiteral("PASS geheim\r\n"), QStringLiteral("+OK Logged in.\r\n")},
         {QStringLiteral("LIST 1\r\n"), QStringLiteral("+OK 1 120\r\n")},
@@ -321,6 +322,7 @@ void TestTcpPop3Socket::scriptedServerPlaysSessionOverTwoConnections() {
     };
     const QList<std::pair<QString, QString>> secondSession{
         {QString(), QStringLiteral("+OK POP3 server ready\r\n")},
+        {QStringLiteral("CAPA\r\n"), QStringLiteral("-ERR Unknown command.\r\n")},
         {QStringLiteral("USER anna\r\n"), QStringLiteral("+OK\r\n")},
         {QStringLiteral("PASS geheim\r\n"), QStringLiteral("+OK Logged in.\r\n")},
         {QStringLiteral("LIST 1\r\n"), QStringLiteral("+OK 1 120\r\n")},
@@ -425,28 +427,31 @@ void TestTcpPop3Socket::scriptedServerReportsMismatches_data() {
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("repliesSeen");
 
-    const QString greeting = QStringLiteral("+OK POP3 server ready\r\n");
+    // The client's CAPA is refused before the lines the rows are about.
+    const QString capa = QStringLiteral("CAPA\r\n");
+    const QString greeted =
+        QStringLiteral("+OK POP3 server ready\r\n") + QStringLiteral("-ERR Unknown command.\r\n");
     QTest::newRow("unexpected line")
-        << QStringLiteral("USER bob\r\n") << false
+        << capa + QStringLiteral("USER bob\r\n") << false
         << QStringLiteral(R"(expected "USER anna\r\n" from the client, received "USER bob\r\n")")
-        << greeting;
+        << greeted;
     QTest::newRow("line end without CR")
-        << QStringLiteral("USER anna\n") << false
+        << capa + QStringLiteral("USER anna\n") << false
         << QStringLiteral(R"(expected "USER anna\r\n" from the client, received "USER anna\n")")
-        << greeting;
+        << greeted;
     QTest::newRow("missing line")
-        << QStringLiteral("USER anna\r\n") << true
+        << capa + QStringLiteral("USER anna\r\n") << true
         << QStringLiteral(R"(the connection ended before the client sent "PASS geheim\r\n")")
-        << greeting + QStringLiteral("+OK\r\n");
+        << greeted + QStringLiteral("+OK\r\n");
     QTest::newRow("extra line")
-        << QStringLiteral("USER anna\r\nPASS geheim\r\nNOOP\r\n") << false
+        << capa + QStringLiteral("USER anna\r\nPASS geheim\r\nNOOP\r\n") << false
         << QStringLiteral(R"(data from the client while the server stalls: "NOOP\r\n")")
-        << greeting + QStringLiteral("+OK\r\n+OK Logged in.\r\n");
+        << greeted + QStringLiteral("+OK\r\n+OK Logged in.\r\n");
     QTest::newRow("incomplete line")
-        << QStringLiteral("USER anna\r\nPASS geh") << true
+        << capa + QStringLiteral("USER anna\r\nPASS geh") << true
         << QStringLiteral(
                R"(incomplete line from the client when it closed the connection: "PASS geh")")
-        << greeting + QStringLiteral("+OK\r\n");
+        << greeted + QStringLiteral("+OK\r\n");
 }
 
 void TestTcpPop3Socket::scriptedServerReportsMismatches() {

@@ -103,15 +103,21 @@ void TestTlsSession::verifiedLogOnListsPreviewsAndDeletes() {
     QCOMPARE(r->column(3), QStringList({"Betreff eins", "Betreff zwei", "Betreff drei"}));
     QVERIFY(r->prompts.shown.isEmpty());
 
-    // One info line between the connect line and the greeting; the rest as over plain TCP.
+    // One info line between the connect line and the greeting; the rest as over plain TCP:
+    // CAPA, whose list is Dovecot's, then USER at once (no STLS inside TLS).
     const QString start =
         QStringLiteral("--> Connecting to 127.0.0.1, Port %1\r\n\r\n").arg(dovecot_.tlsPort()) +
         Info(QStringLiteral("Verschlüsselte Verbindung (TLS 1.3), Zertifikat für 127.0.0.1, "
                             "ausgestellt von Boxfeger Test-CA")) +
         QStringLiteral("<-- RECEIVED: +OK Dovecot (Debian) ready.\r\n") +
         Info(QStringLiteral("Verbindung zum Server steht")) +
-        QStringLiteral("--> SEND(1001): USER anna\r\n");
-    QVERIFY2(r->logged.contains(start), qPrintable(r->logged.left(600)));
+        QStringLiteral("--> SEND(1005): CAPA\r\n<-- RECEIVED: +OK\r\n");
+    const qsizetype capaList = r->logged.indexOf(start);
+    QVERIFY2(capaList >= 0, qPrintable(r->logged.left(600)));
+    const qsizetype capaEnd = r->logged.indexOf(QStringLiteral("\r\n.\r\n"), capaList);
+    QVERIFY2(capaEnd >= 0 && r->logged.mid(capaEnd).startsWith(
+                                 QStringLiteral("\r\n.\r\n--> SEND(1001): USER anna\r\n")),
+             qPrintable(r->logged.left(800)));
     QVERIFY(r->socket.isEncrypted());
 
     QSignalSpy previews(&r->session, &Session::previewReady);
@@ -187,7 +193,7 @@ void TestTlsSession::refusedCertificateEndsAtOnceWithNothingSent() {
     QCOMPARE(abort.text, QStringLiteral("Keine Verbindung zum POP3-Server \"127.0.0.1\", Port %1:"
                                         "\rDas Zertifikat des Servers wurde nicht angenommen.\r")
                                  .arg(front->port()) +
-                             reason + QStringLiteral("\rEs wurde nichts an den Server gesendet."));
+                             reason + QStringLiteral("\rName und Passwort wurden nicht gesendet."));
     QCOMPARE(r->window.status, QStringLiteral(" Abbruch wegen Fehler"));
     QVERIFY(r->window.buttonEnabled.value(0));
     QVERIFY(!r->window.tickRunning);
@@ -219,7 +225,8 @@ void TestTlsSession::trustedCertificateIsKeptAndAskedAgainWhenChanged() {
     QCOMPARE(r->prompts.shown.size(), 1);
     QVERIFY(r->prompts.shown.first().text.contains(first));
     QCOMPARE(sentBeforeAnswer, QByteArray());
-    QVERIFY(front->received().startsWith("USER anna\r\nPASS geheim\r\nLIST 1\r\n"));
+    QVERIFY2(front->received().startsWith("CAPA\r\nUSER anna\r\nPASS geheim\r\nSTAT\r\nLIST 1\r\n"),
+             front->received().left(200).constData());
     QCOMPARE(SettingsSandbox::openStore().value(QStringLiteral("Boxfeger/") + key).toString(),
              first);
     QVERIFY(r->logged.contains(Info(QStringLiteral("Verschlüsselte Verbindung (TLS 1.3), "
@@ -275,7 +282,9 @@ void TestTlsSession::umlautsAndEuroSignLogOn() {
     QVERIFY2(r->logOn() && r->resting(), qPrintable(r->logged + r->prompts.lastText()));
     QCOMPARE(r->column(3), QStringList{"Preis"});
     // Sent as UTF-8, logged as typed.
-    QCOMPARE(r->socket.sent.first(), QString::fromLatin1("USER j\xc3\xbcrgen\xe2\x82\xac\r\n"));
+    QCOMPARE(r->socket.sent.mid(0, 2),
+             QStringList({QStringLiteral("CAPA\r\n"),
+                          QString::fromLatin1("USER j\xc3\xbcrgen\xe2\x82\xac\r\n")}));
     QVERIFY(r->logged.contains(QStringLiteral("--> SEND(1001): USER jürgen€\r\n")));
     QVERIFY(dovecot_.log().contains(QStringLiteral("Login: user=<jürgen€>")));
 }

@@ -261,8 +261,10 @@ namespace {
 
 void logOn(Form1Fixture& f, int count, bool finish) {
     f.window->session().ConnectSession();
-    for (int i = 0; i < 3; ++i)
-        f.socket->inject(QStringLiteral("+OK\r\n"));
+    f.socket->inject(QStringLiteral("+OK\r\n"));
+    f.socket->inject(QStringLiteral("-ERR\r\n")); // CAPA
+    f.socket->inject(QStringLiteral("+OK\r\n"));
+    f.socket->inject(QStringLiteral("+OK\r\n"));
     for (int n = 1; n <= count; ++n) {
         f.socket->inject(QStringLiteral("+OK %1 100\r\n").arg(n));
         f.socket->inject(QStringLiteral("+OK\r\nSubject: %1\r\n\r\n.\r\n").arg(n));

@@ -29,9 +29,11 @@ void TestForm1CommandLine::logsOnAtOnceAndStoresNothing() {
     QCOMPARE(f.window->windowTitle(), QStringLiteral("Boxfeger - MAIL.EXAMPLE.ORG für ANNA"));
     QVERIFY(!f.window->button(0)->isEnabled());
     f.socket->inject(QStringLiteral("+OK ready\r\n"));
-    QCOMPARE(f.socket->sent.value(0), QStringLiteral("USER anna\r\n"));
+    QCOMPARE(f.socket->sent.value(0), QStringLiteral("CAPA\r\n"));
+    f.socket->inject(QStringLiteral("-ERR\r\n"));
+    QCOMPARE(f.socket->sent.value(1), QStringLiteral("USER anna\r\n"));
     f.socket->inject(QStringLiteral("+OK\r\n"));
-    QCOMPARE(f.socket->sent.value(1), QStringLiteral("PASS geheim\r\n"));
+    QCOMPARE(f.socket->sent.value(2), QStringLiteral("PASS geheim\r\n"));
     QVERIFY(f.prompts.shown.isEmpty());
 
     // The login dialog still offers the stored account: nothing went into the store or the

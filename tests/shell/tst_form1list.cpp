@@ -12,8 +12,10 @@ namespace {
 // Logs on to a mailbox with the given subjects on the fake socket and reads the whole list.
 void LogOn(Form1Fixture& f, const QStringList& subjects) {
     f.window->session().ConnectSession();
-    for (int i = 0; i < 3; ++i)
-        f.socket->inject(QStringLiteral("+OK\r\n"));
+    f.socket->inject(QStringLiteral("+OK\r\n"));
+    f.socket->inject(QStringLiteral("-ERR\r\n")); // CAPA
+    f.socket->inject(QStringLiteral("+OK\r\n"));
+    f.socket->inject(QStringLiteral("+OK\r\n"));
     for (int n = 1; n <= subjects.size(); ++n) {
         f.socket->inject(QStringLiteral("+OK %1 100\r\n").arg(n));
         f.socket->inject(QStringLiteral("+OK\r\nSubject: %1\r\n\r\n.\r\n").arg(subjects[n - 1]));

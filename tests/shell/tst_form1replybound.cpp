@@ -42,13 +42,14 @@ void TestForm1ReplyBound::tricklingReplyEndsAtItsBound() {
     session.SetAccount(
         {QStringLiteral("pop.example.org"), 110, QStringLiteral("anna"), QStringLiteral("geheim")});
     session.ConnectSession();
-    for (int i = 0; i < 2; ++i)
-        f.socket->inject(QStringLiteral("+OK\r\n"));
+    f.socket->inject(QStringLiteral("+OK\r\n"));
+    f.socket->inject(QStringLiteral("-ERR\r\n")); // CAPA
+    f.socket->inject(QStringLiteral("+OK\r\n"));
     // Started just before the command goes out, so no bound can seem to end early here.
     QElapsedTimer sinceCommand;
     sinceCommand.start();
     f.socket->inject(QStringLiteral("+OK\r\n"));
-    QCOMPARE(f.socket->sent.value(2), QStringLiteral("LIST 1\r\n"));
+    QCOMPARE(f.socket->sent.value(3), QStringLiteral("LIST 1\r\n"));
 
     // A LIST line that never ends.
     f.socket->inject(QStringLiteral("+OK 1 "));
