@@ -50,10 +50,12 @@ QString ReplyReason(const QString& reply, int maxLength) {
 }
 
 bool NamesPlainTextRefusal(const QString& reply) {
+    // "[AUTH]" alone is no such word: it marks credentials refused for any reason, a wrong
+    // password among them.
     static const QLatin1StringView Words[] = {
-        QLatin1StringView("[AUTH]"),     QLatin1StringView("plaintext"),
-        QLatin1StringView("plain text"), QLatin1StringView("cleartext"),
-        QLatin1StringView("clear text"), QLatin1StringView("SSL/TLS"),
+        QLatin1StringView("plaintext"), QLatin1StringView("plain text"),
+        QLatin1StringView("cleartext"), QLatin1StringView("clear text"),
+        QLatin1StringView("SSL/TLS"),   QLatin1StringView("encrypt"),
     };
     const QString line = ReplyReason(reply, 1000);
     for (QLatin1StringView word : Words)

@@ -22,6 +22,6 @@ int LeadingNumber(const QString& text);
 // character shown as "?", and cut to maxLength characters (with "..." after a cut).
 QString ReplyReason(const QString& reply, int maxLength);
 
-// True when a refusal says that the server takes no log-on in clear text: the response code
-// "[AUTH]" or the usual wording of such a refusal.
+// True when a refusal says that the server takes no log-on in clear text, in the usual wording
+// of such a refusal ("Plaintext authentication disallowed on non-secure (SSL/TLS) connections").
 bool NamesPlainTextRefusal(const QString& reply);

@@ -102,14 +102,6 @@ template <class Bench> void refusedLogOnStep() {
     WAIT_COMPARE(rig.prompts.shown.size(), 1);
     WAIT_VERIFY(!bench.server.isConnected()); // the session closed the connection
 
-    QEXPECT_FAIL("fake socket: PASS",
-                 "a wrong password is answered with the hint that the server takes no log-on in "
-                 "clear text",
-                 Continue);
-    QEXPECT_FAIL("loopback: PASS",
-                 "a wrong password is answered with the hint that the server takes no log-on in "
-                 "clear text",
-                 Continue);
     QCOMPARE(rig.prompts.lastText(), message);
     QCOMPARE(rig.prompts.shown.first().icon, Prompts::Icon::Error);
     QVERIFY(rig.expectAbortState());

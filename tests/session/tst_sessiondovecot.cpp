@@ -625,10 +625,6 @@ void TestSessionDovecot::wrongPasswordAborts() {
     QCOMPARE(rig.prompts.shown.first().buttons, Prompts::Buttons::Ok);
     // Dovecot's "[AUTH]" marks the wrong credentials, not a server that takes them only over an
     // encrypted connection.
-    QEXPECT_FAIL("",
-                 "a wrong password is answered with the hint that the server takes no log-on in "
-                 "clear text",
-                 Continue);
     QCOMPARE(rig.prompts.shown.first().text,
              QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade "
                             "von einem anderen Client benutzt.\r\rDer Server meldet: -ERR [AUTH] "

@@ -264,10 +264,11 @@ void TestSessionPipelined::deletionSentAhead() {
             rig.list.SetChecked(row, true);
         const qsizetype before = rig.socket.sent.size();
         rig.session.DeleteMarked();
-        AnswerAll(rig, box, int(before) + (rig.socket.sentText().count(QStringLiteral("\r\n")) -
-                                           rig.socket.sent.mid(before).join(QString()).count(
-                                               QStringLiteral("\r\n"))) -
-                                int(before));
+        AnswerAll(rig, box,
+                  int(before) +
+                      (rig.socket.sentText().count(QStringLiteral("\r\n")) -
+                       rig.socket.sent.mid(before).join(QString()).count(QStringLiteral("\r\n"))) -
+                      int(before));
         QVERIFY(rig.prompts.shown.isEmpty());
         QVERIFY(rig.session.Record().ListComplete);
         Q_UNUSED(log);

@@ -726,12 +726,10 @@ void TestStepMachine::refusalQuotesTheServer_data() {
     QTest::newRow("PASS, cleartext wording")
         << int(StepPass) << "" << false << "-ERR Cleartext logins not permitted\r\n"
         << pass + "\r\rDer Server meldet: -ERR Cleartext logins not permitted" + hint << "";
+    // "[AUTH]" alone marks refused credentials, a wrong password as much as clear text.
     QTest::newRow("PASS, wrong password")
         << int(StepPass) << "" << false << "-ERR [AUTH] Authentication failed.\r\n"
-        << pass +
-               "\r\rDer Server meldet: -ERR [AUTH] "
-               "Authentication failed." +
-               hint
+        << pass + "\r\rDer Server meldet: -ERR [AUTH] Authentication failed."
         << "";
     QTest::newRow("PASS, with LOGIN-DELAY")
         << int(StepPass) << "+OK\r\nLOGIN-DELAY 900\r\n.\r\n"

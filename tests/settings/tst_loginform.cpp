@@ -428,7 +428,7 @@ void TestLoginForm::zusatzinfoExplainsThePort() {
     QCOMPARE(box.icon, Prompts::Icon::Information);
     QCOMPARE(box.buttons, Prompts::Buttons::Ok);
     const QStringList paragraphs = box.text.split(QStringLiteral("\r\r"));
-    QCOMPARE(paragraphs.size(), 5);
+    QCOMPARE(paragraphs.size(), 6);
     QCOMPARE(paragraphs[0], QStringLiteral("Zusatzinfo:"));
     QCOMPARE(paragraphs[1],
              QStringLiteral("Normalerweise verläuft die Kommunikation zwischen POP3-Client und "
@@ -441,6 +441,13 @@ void TestLoginForm::zusatzinfoExplainsThePort() {
                             "verwendenden Portnummer."));
     QCOMPARE(paragraphs[3], QStringLiteral("Hier ein Beispiel für den Port 3125:"));
     QCOMPARE(paragraphs[4], QStringLiteral("pop3.example.com:3125"));
+    QCOMPARE(paragraphs[5],
+             QStringLiteral("Empfohlen ist der Port 995: Über ihn ist die Verbindung von Anfang "
+                            "an verschlüsselt (TLS), so dass niemand unterwegs Ihr Passwort oder "
+                            "Ihre Nachrichten mitlesen kann. Bietet der Server auf Port 110 "
+                            "Verschlüsselung an (STLS), nutzt das Programm sie dort ebenfalls; "
+                            "sonst fragt es, bevor das Passwort unverschlüsselt gesendet wird. "
+                            "Beispiel: pop3.example.com:995"));
     QVERIFY(!box.text.contains(QLatin1Char('\n')));
 }
 
