@@ -90,7 +90,6 @@ void StepMachine::BeginLogOn() {
     draining_ = false;
     turnSentAhead_ = false;
     ahead_.clear();
-    deletions_.clear();
     pop_.Step = StepGreeting;
 }
 
@@ -447,26 +446,20 @@ void StepMachine::startWalk() {
     writeAhead();
 }
 
-// Fills the window: the DELE commands of a deletion pass, or LIST n and TOP n 0 for every
-// message counted, then the LIST past the last one, which the server refuses.
+// Fills the window: LIST n and TOP n 0 for every message counted, then the LIST past the last
+// one, which the server refuses.
 void StepMachine::writeAhead() {
     QString commands;
-    while (!draining_ && ahead_.size() + 1 < size_t(PipelineWindow)) {
-        if (!deletions_.empty()) {
-            ahead_.push_back(deletions_.front());
-            deletions_.pop_front();
-        } else if (nextAhead_ <= 2 * walkCount_) {
-            const int number = nextAhead_ / 2 + 1;
-            const bool top = nextAhead_ % 2 == 1;
-            ahead_.push_back({top ? StepTop : StepList, number, number,
-                              (top ? QStringLiteral("TOP ") : QStringLiteral("LIST ")) +
-                                  QString::number(number) +
-                                  (top ? QStringLiteral(" 0") : QString()) + CRLF});
-            ++nextAhead_;
-        } else {
-            break;
-        }
-        commands += ahead_.back().command;
+    while (!draining_ && ahead_.size() + 1 < size_t(PipelineWindow) &&
+           nextAhead_ <= 2 * walkCount_) {
+        const int number = nextAhead_ / 2 + 1;
+        const bool top = nextAhead_ % 2 == 1;
+        const QString command = (top ? QStringLiteral("TOP ") : QStringLiteral("LIST ")) +
+                                QString::number(number) + (top ? QStringLiteral(" 0") : QString()) +
+                                CRLF;
+        ahead_.push_back({top ? StepTop : StepList, number, command});
+        commands += command;
+        ++nextAhead_;
     }
     if (!commands.isEmpty())
         host_.WriteAhead(commands);
@@ -480,7 +473,6 @@ bool StepMachine::nextInTurn() {
     ahead_.pop_front();
     pop_.Step = next.step;
     pop_.MessageIndex = next.index;
-    deletedNumber_ = next.number;
     host_.AwaitCommand(next.command);
     turnSentAhead_ = true;
     writeAhead();
@@ -570,8 +562,6 @@ StepMachine::Outcome StepMachine::drained() {
 
 void StepMachine::finishList() {
     draining_ = false;
-    // Nothing more of the listing goes out, also after a list that ended before its count.
-    nextAhead_ = 2 * walkCount_ + 1;
     host_.ShowStatus(QStringLiteral("Konto komplett eingelesen"));
     host_.StopReplyTimer();
     host_.ListEnded();
@@ -607,8 +597,6 @@ StepMachine::Outcome StepMachine::headerReply(const QString&) {
 // One step of the deletion pass; the reply itself is not looked at. Unmarked rows are passed
 // over at once, in this same run.
 StepMachine::Outcome StepMachine::deletionWalk(const QString&) {
-    if (pop_.MessageIndex == 0 && capabilities_.pipelining && pipeliningAllowed_)
-        return deleteAhead();
     pop_.MessageIndex += 1;
     if (pop_.MessageIndex > list_.Count()) {
         pop_.Step = StepQuit;
@@ -624,27 +612,6 @@ StepMachine::Outcome StepMachine::deletionWalk(const QString&) {
     return Outcome::Done;
 }
 
-// The server takes commands ahead: every DELE of the marked rows goes out in the window, in
-// the order of the rows, as the walk over the rows would send them.
-StepMachine::Outcome StepMachine::deleteAhead() {
-    deletions_.clear();
-    for (int row = 1; row <= list_.Count(); ++row) {
-        if (!list_.IsChecked(row))
-            continue;
-        // The number comes from the row's text: a re-sorted list still deletes the right message.
-        const int number = LeadingNumber(list_.RowText(row));
-        deletions_.push_back(
-            {StepDele, row, number, QStringLiteral("DELE ") + QString::number(number) + CRLF});
-    }
-    ahead_.clear();
-    writeAhead();
-    if (!nextInTurn()) {
-        pop_.Step = StepQuit;
-        send(QStringLiteral("QUIT"));
-    }
-    return Outcome::Done;
-}
-
 StepMachine::Outcome StepMachine::deleReply(const QString& reply) {
     if (!IsOkReply(reply)) {
         // Names the message that failed, not the row, which re-sorting may have moved.
@@ -653,15 +620,6 @@ StepMachine::Outcome StepMachine::deleReply(const QString& reply) {
         return Outcome::Done;
     }
     info(QStringLiteral("Nachricht wurde gelöscht"));
-    if (turnSentAhead_) {
-        // QUIT only once every DELE has been answered: a refusal among them still ends the
-        // session before the server carries anything out.
-        if (!nextInTurn()) {
-            pop_.Step = StepQuit;
-            send(QStringLiteral("QUIT"));
-        }
-        return Outcome::Done;
-    }
     pop_.Step = StepDeleteWalk;
     return Outcome::Repeat;
 }

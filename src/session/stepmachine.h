@@ -22,8 +22,7 @@ struct PopSession;
 // only if the session allows it. A server that announces PIPELINING is asked STAT after the
 // log-on, and its LIST / TOP walk is sent ahead of the replies, at most PipelineWindow
 // commands at a time; the log still shows each command just before its reply, and the rows
-// come out as from the walk one command at a time, which the other servers get. The deletion
-// pass sends its DELE commands ahead the same way, and QUIT once every one is answered.
+// come out as from the walk one command at a time, which the other servers get.
 //
 // Every chunk is logged as it arrives. A reply belongs to the step that awaits it, and that
 // step says what makes it whole: a single-line reply ends with its CR LF, a multi-line reply
@@ -135,7 +134,6 @@ private:
     QString listLimitText() const;
     Outcome headerReply(const QString& reply);
     Outcome deletionWalk(const QString& reply);
-    Outcome deleteAhead();
     Outcome deleReply(const QString& reply);
     Outcome quitReply(const QString& reply);
     Outcome previewReply(const QString& reply);
@@ -150,8 +148,7 @@ private:
     // A command of the listing on its way ahead of its turn.
     struct Ahead {
         int step;
-        int index;  // the message number, or for DELE the row
-        int number; // the message number
+        int index;
         QString command;
     };
 
@@ -164,7 +161,6 @@ private:
     bool draining_ = false;          // the list has ended with commands still on their way
     bool turnSentAhead_ = false;     // the awaited reply's command was sent ahead
     std::deque<Ahead> ahead_;        // sent ahead, not yet in turn, oldest first
-    std::deque<Ahead> deletions_;    // DELE commands of the pass not yet sent
     int deletedNumber_ = 0;          // the message number sent with the last DELE
     bool strayLine_ = false;         // a line that answers no request has begun and not yet ended
     bool strayLineEndsInCR_ = false; // ... and its last character so far is a CR

@@ -61,9 +61,6 @@ private slots:
     void statRefusedWalksOneAtATime();
     void stallMidWindowMeetsTheTimeOut();
     void dropMidWindowEndsTheSession();
-    void deletionSentAhead_data();
-    void deletionSentAhead();
-    void refusedDeleAmongThoseAheadSendsNoQuit();
 };
 
 void TestSessionPipelined::sameAsOneAtATime_data() {
@@ -237,84 +234,6 @@ void TestSessionPipelined::dropMidWindowEndsTheSession() {
              QStringLiteral("Der POP3-Server hat die Verbindung beendet, bevor seine Antwort "
                             "vollständig war."));
     QCOMPARE(rig.list.Count(), 2);
-}
-
-void TestSessionPipelined::deletionSentAhead_data() {
-    QTest::addColumn<QList<int>>("marked"); // rows, after sorting by number descending or not
-    QTest::addColumn<bool>("sorted");
-
-    QTest::newRow("two") << QList<int>{2, 5} << false;
-    QTest::newRow("all") << QList<int>{1, 2, 3, 4, 5, 6} << false;
-    QTest::newRow("sorted list") << QList<int>{1, 3} << true;
-}
-
-// The DELE commands go out together after the NOOP, QUIT only after their replies; the log and
-// the mailbox afterwards are as after the walk over the rows.
-void TestSessionPipelined::deletionSentAhead() {
-    QFETCH(QList<int>, marked);
-    QFETCH(bool, sorted);
-
-    const auto run = [&](SessionRig& rig, Transcript& log, FakeMailbox& box) {
-        Converse(rig, box);
-        if (sorted) {
-            rig.session.SortByColumn(1);
-            rig.session.SortByColumn(1);
-        }
-        for (int row : marked)
-            rig.list.SetChecked(row, true);
-        const qsizetype before = rig.socket.sent.size();
-        rig.session.DeleteMarked();
-        AnswerAll(rig, box,
-                  int(before) +
-                      (rig.socket.sentText().count(QStringLiteral("\r\n")) -
-                       rig.socket.sent.mid(before).join(QString()).count(QStringLiteral("\r\n"))) -
-                      int(before));
-        QVERIFY(rig.prompts.shown.isEmpty());
-        QVERIFY(rig.session.Record().ListComplete);
-        Q_UNUSED(log);
-    };
-    SessionRig walk;
-    Transcript walkLog(walk.log);
-    FakeMailbox walkBox = mailbox(6);
-    run(walk, walkLog, walkBox);
-
-    SessionRig ahead;
-    Transcript aheadLog(ahead.log);
-    FakeMailbox aheadBox = mailbox(6);
-    aheadBox.capabilities = QStringLiteral("PIPELINING\r\n");
-    run(ahead, aheadLog, aheadBox);
-
-    const QString noop = QStringLiteral("--> SEND(2001): NOOP\r\n");
-    const QString reconnect = QStringLiteral("--> Connecting");
-    QCOMPARE(aheadLog.walk(true, noop, reconnect), walkLog.walk(true, noop, reconnect));
-    QVERIFY(aheadLog.walk(true, noop, reconnect).contains(QStringLiteral("SEND(2003): QUIT")));
-    QCOMPARE(aheadBox.messages.size(), walkBox.messages.size());
-    for (qsizetype i = 0; i < aheadBox.messages.size(); ++i)
-        QCOMPARE(aheadBox.messages[i].header, walkBox.messages[i].header);
-    QCOMPARE(ahead.rows(), walk.rows());
-    // All DELE commands in one send, right after the NOOP; QUIT on its own after their replies.
-    const qsizetype noopAt = ahead.socket.sent.indexOf(QStringLiteral("NOOP\r\n"));
-    QVERIFY(noopAt >= 0);
-    QCOMPARE(ahead.socket.sent[noopAt + 1].count(QStringLiteral("DELE ")), marked.size());
-    QCOMPARE(ahead.socket.sent[noopAt + 2], QStringLiteral("QUIT\r\n"));
-}
-
-// A refused DELE ends the session before QUIT: the server carries out none of the deletions.
-void TestSessionPipelined::refusedDeleAmongThoseAheadSendsNoQuit() {
-    SessionRig rig;
-    FakeMailbox box = mailbox(5);
-    box.capabilities = QStringLiteral("PIPELINING\r\n");
-    Converse(rig, box);
-    for (int row : {2, 3, 4})
-        rig.list.SetChecked(row, true);
-    rig.session.DeleteMarked();
-    rig.socket.inject(QStringLiteral("+OK\r\n"));
-    QCOMPARE(rig.lastSent(), QStringLiteral("DELE 2\r\nDELE 3\r\nDELE 4\r\n"));
-    rig.socket.inject(QStringLiteral("+OK Marked to be deleted.\r\n-ERR Message is deleted.\r\n"
-                                     "+OK Marked to be deleted.\r\n"));
-    QCOMPARE(rig.prompts.lastText(), QStringLiteral("Nachricht 3 ließ sich nicht löschen!"));
-    QVERIFY(rig.expectAbortState());
-    QVERIFY(!rig.socket.sentText().contains(QStringLiteral("QUIT")));
 }
 
 QTEST_GUILESS_MAIN(TestSessionPipelined)

@@ -20,24 +20,14 @@ struct Transcript {
             lastWasData_ = data;
         });
     }
-    // The walk from its first LIST on (or from the entry from, up to the first entry that begins
-    // with until), as the user reads it. With joinPieces, the walk in a form
+    // The walk from its first LIST on, as the user reads it. With joinPieces, the walk in a form
     // that does not depend on how the network cut the replies: each command, then all of its
     // reply's data, then its info lines without repeats (a reply is judged again as more of it
     // comes, and its info line logged each time).
-    QString walk(bool joinPieces = false,
-                 const QString& from = QStringLiteral("--> SEND(1003): LIST 1\r\n"),
-                 const QString& until = QString()) const {
-        const qsizetype first = entries.indexOf(from);
+    QString walk(bool joinPieces = false) const {
+        const qsizetype first = entries.indexOf(QStringLiteral("--> SEND(1003): LIST 1\r\n"));
         if (first < 0)
-            return QStringLiteral("not in the log: ") + from;
-        // Up to (without) the first entry after it that begins with until.
-        qsizetype end = entries.size();
-        for (qsizetype i = first + 1; !until.isEmpty() && i < entries.size(); ++i)
-            if (entries[i].startsWith(until)) {
-                end = i;
-                break;
-            }
+            return QStringLiteral("no LIST 1");
         QString text;
         QString data;
         QStringList infos;
@@ -48,7 +38,7 @@ struct Transcript {
             data.clear();
             infos.clear();
         };
-        for (const QString& entry : entries.mid(first, end - first)) {
+        for (const QString& entry : entries.mid(first)) {
             if (!joinPieces) {
                 text += entry;
             } else if (entry.startsWith(received())) {
