@@ -51,6 +51,7 @@ class TestSessionProvider : public QObject {
 private slots:
     void initTestCase();
     void stlsOnThePlainPort();
+    void stlsWithAnUntrustedCertificateSendsNoPassword();
     void strippedStlsIsNotTrustedAndTheRefusalExplained();
     void noEncryptionAsksFirst();
     void pipelinedListingReadsAsTheWalk();
@@ -119,6 +120,24 @@ void TestSessionProvider::stlsOnThePlainPort() {
                  QStringLiteral("Login: user=<anna>, method=PLAIN, [^\n]*, TLS"))));
     QVERIFY(provider_.log().count(QStringLiteral("Login: user=<anna>")) >= 2);
     QVERIFY(!provider_.log().contains(QStringLiteral("Plaintext authentication disallowed")));
+}
+
+// The handshake after STLS meets the same certificate question as one on port 995: "Nein" ends
+// the attempt with nothing sent but CAPA and STLS.
+void TestSessionProvider::stlsWithAnUntrustedCertificateSendsNoPassword() {
+    auto r = rig(provider_);
+    r->socket.setFactory(nullptr); // the system's CA store only, which knows no test CA
+    QVERIFY(r->logOn());
+    QCOMPARE(r->prompts.shown.size(), 2);
+    QCOMPARE(r->prompts.shown[0].buttons, Prompts::Buttons::YesNoDefaultNo);
+    QVERIFY(r->prompts.shown[0].text.startsWith(
+        QStringLiteral("Das Zertifikat des POP3-Servers \"%1\", Port %2 ließ sich nicht prüfen")
+            .arg(provider_.host())
+            .arg(provider_.port())));
+    QVERIFY(r->prompts.shown[1].text.endsWith(
+        QStringLiteral("Name und Passwort wurden nicht gesendet.")));
+    QCOMPARE(r->socket.sent, QStringList({"CAPA\r\n", "STLS\r\n"}));
+    QVERIFY(r->expectAbortState());
 }
 
 // A server once seen offering STLS that stops offering it (here: an attacker removes it) is
