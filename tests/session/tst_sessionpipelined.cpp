@@ -4,6 +4,7 @@
 #include "session/stepmachine.h"
 #include "support/fakemailbox.h"
 #include "support/sessionrig.h"
+#include "support/tcpsessionrig.h"
 #include "support/transcript.h"
 
 #include <QTest>
@@ -61,6 +62,8 @@ private slots:
     void statRefusedWalksOneAtATime();
     void stallMidWindowMeetsTheTimeOut();
     void dropMidWindowEndsTheSession();
+    void overTcpAgainstTheScriptedServer_data();
+    void overTcpAgainstTheScriptedServer();
 };
 
 void TestSessionPipelined::sameAsOneAtATime_data() {
@@ -234,6 +237,101 @@ void TestSessionPipelined::dropMidWindowEndsTheSession() {
              QStringLiteral("Der POP3-Server hat die Verbindung beendet, bevor seine Antwort "
                             "vollständig war."));
     QCOMPARE(rig.list.Count(), 2);
+}
+
+void TestSessionPipelined::overTcpAgainstTheScriptedServer_data() {
+    QTest::addColumn<int>("every");     // each reply split every so many bytes (0: whole)
+    QTest::addColumn<QString>("fault"); // "", "stall" or "drop" after the reply to TOP 2 0
+
+    QTest::newRow("whole replies") << 0 << QString();
+    QTest::newRow("split every byte") << 1 << QString();
+    QTest::newRow("split every 5 bytes") << 5 << QString();
+    QTest::newRow("stall mid-window") << 3 << QStringLiteral("stall");
+    QTest::newRow("drop mid-window") << 3 << QStringLiteral("drop");
+}
+
+// Real TCP, a server that splits its replies, stalls or drops in the middle of the window: the
+// listing sent ahead ends as the walk one command at a time does.
+void TestSessionPipelined::overTcpAgainstTheScriptedServer() {
+    QFETCH(int, every);
+    QFETCH(QString, fault);
+
+    const QList<Pop3Script::Message> messages = {
+        {111, "Subject: eins\r\nFrom: a@x\r\n"},
+        {222, "Subject: zwei\r\nFrom: b@x\r\n"},
+        {333, "Subject: drei\r\nFrom: c@x\r\n"},
+        {444, "Subject: vier\r\nFrom: d@x\r\n"},
+    };
+    const auto split = [every](const QByteArray& reply) {
+        QList<int> at;
+        for (int i = every; every > 0 && i < reply.size(); i += every)
+            at << i;
+        return at;
+    };
+    const auto walk = [&](bool ahead) {
+        Pop3Script script = Pop3Script::greeting();
+        script.then(ahead ? Pop3Script::capa("+OK\r\nPIPELINING\r\n.\r\n") : Pop3Script::capa())
+            .expect("USER anna\r\n")
+            .reply("+OK\r\n")
+            .expect("PASS geheim\r\n")
+            .reply("+OK Logged in.\r\n");
+        if (ahead)
+            script.expect("STAT\r\n").reply("+OK 4 1110\r\n");
+        int n = 0;
+        for (const Pop3Script::Message& message : messages) {
+            ++n;
+            const QByteArray number = QByteArray::number(n);
+            const QByteArray list = Pop3Script::listReply(n, message.size);
+            const QByteArray top = Pop3Script::topReply(message.header);
+            script.expect("LIST " + number + "\r\n").reply(list, split(list));
+            script.expect("TOP " + number + " 0\r\n").reply(top, split(top));
+            if (n == 2 && !fault.isEmpty()) {
+                // The server takes what is on its way, then falls silent or hangs up: the walk
+                // has sent the next LIST, the window everything up to the LIST past the end.
+                for (const char* line :
+                     {"LIST 3\r\n", "TOP 3 0\r\n", "LIST 4\r\n", "TOP 4 0\r\n", "LIST 5\r\n"}) {
+                    script.expect(line);
+                    if (!ahead)
+                        break;
+                }
+                return fault == QLatin1String("stall") ? script.stall() : script.drop();
+            }
+        }
+        return script.expect("LIST 5\r\n").reply(Pop3Script::listEndReply(5));
+    };
+
+    ScriptedPop3Server sequentialServer;
+    sequentialServer.play(walk(false));
+    TcpSessionRig sequential(sequentialServer);
+    Transcript sequentialLog(sequential.log);
+    ScriptedPop3Server aheadServer;
+    aheadServer.play(walk(true));
+    TcpSessionRig ahead(aheadServer);
+    Transcript aheadLog(ahead.log);
+
+    for (TcpSessionRig* rig : {&sequential, &ahead}) {
+        rig->session.ConnectSession();
+        if (fault.isEmpty()) {
+            QVERIFY(WaitUntil([rig] { return rig->session.Record().ListComplete; }));
+            continue;
+        }
+        QVERIFY(WaitUntil(
+            [rig] { return rig->list.Count() == 2 && rig->list.SubItem(2, 3) == "zwei"; }));
+        if (fault == QLatin1String("stall")) {
+            for (int second = 0; second <= 2 * 60 && rig->session.ConnectionOpen(); ++second)
+                rig->session.Tick();
+        }
+        QVERIFY2(WaitUntil([rig] { return !rig->session.ConnectionOpen(); }),
+                 qPrintable(rig->log.text().right(400)));
+    }
+    QCOMPARE(aheadServer.errors(), QStringList());
+    QCOMPARE(sequentialServer.errors(), QStringList());
+    QCOMPARE(ahead.rows(), sequential.rows());
+    QCOMPARE(ahead.prompts.lastText(), sequential.prompts.lastText());
+    QCOMPARE(ahead.window.status, sequential.window.status);
+    QCOMPARE(aheadLog.walk(true), sequentialLog.walk(true));
+    QVERIFY(aheadLog.walk().startsWith(QStringLiteral("--> SEND(1003): LIST 1")));
+    QVERIFY(aheadLog.entries.contains(QStringLiteral("--> SEND(1008): STAT\r\n")));
 }
 
 QTEST_GUILESS_MAIN(TestSessionPipelined)
