@@ -232,18 +232,11 @@ bool Session::AllowPlainLogOn() {
                 QStringLiteral(":995\" ein.\r\rTrotzdem ohne Verschlüsselung anmelden? Die "
                                "Antwort \"Ja\" gilt auch für spätere Anmeldungen an diesem "
                                "Server und Port.");
-    // The user may take as long as needed: the server's silence meanwhile is no time-out.
-    timeout_.StopReplyTimer();
-    const Prompts::Answer answer =
-        prompts_.show(Prompts::Icon::Question, question, Prompts::Buttons::YesNoDefaultNo);
-    if (!connectionOpen_)
+    if (!askToGoOn(question,
+                   QStringLiteral("Keine Verschlüsselung: Anmeldung abgelehnt, Name und Passwort "
+                                  "wurden nicht gesendet"),
+                   QStringLiteral("Anmeldung ohne Verschlüsselung abgelehnt")))
         return false;
-    if (answer != Prompts::Answer::Yes) {
-        log_.LogInfo(QStringLiteral("Keine Verschlüsselung: Anmeldung abgelehnt, Name und Passwort "
-                                    "wurden nicht gesendet"));
-        endByChoice(QStringLiteral("Anmeldung ohne Verschlüsselung abgelehnt"));
-        return false;
-    }
     PlainLogOnConsent::Allow(host, port);
     log_.LogInfo(QStringLiteral("Keine Verschlüsselung: Name und Passwort gehen im Klartext zum "
                                 "Server (für ") +
@@ -252,26 +245,36 @@ bool Session::AllowPlainLogOn() {
 }
 
 bool Session::AllowListingDespiteExpiry() {
+    if (!askToGoOn(
+            QStringLiteral("Der POP3-Server \"") + pop_.ServerName.trimmed() +
+                QStringLiteral("\" meldet \"EXPIRE 0\": Er löscht jede Nachricht, die abgerufen "
+                               "wurde. Manche Server zählen dazu schon das Lesen der Kopfzeilen, "
+                               "das die Nachrichtenübersicht und die Vorschau brauchen: Dann "
+                               "wären die aufgelisteten oder angesehenen Nachrichten nach dem "
+                               "Abmelden gelöscht.\r\rNachrichten trotzdem auflisten?"),
+            QStringLiteral("Der Server löscht abgerufene Nachrichten (EXPIRE 0): Auflisten "
+                           "abgelehnt"),
+            QStringLiteral("Auflisten abgelehnt (EXPIRE 0)")))
+        return false;
+    log_.LogInfo(QStringLiteral("Der Server löscht abgerufene Nachrichten (EXPIRE 0): Auflisten "
+                                "erlaubt"));
+    return true;
+}
+
+// The user may take as long as needed: the server's silence meanwhile is no time-out. "Nein"
+// ends the session with nothing more sent; true on "Ja" while the connection still stands.
+bool Session::askToGoOn(const QString& question, const QString& refusedInfo,
+                        const QString& refusedStatus) {
     timeout_.StopReplyTimer();
-    const Prompts::Answer answer = prompts_.show(
-        Prompts::Icon::Question,
-        QStringLiteral("Der POP3-Server \"") + pop_.ServerName.trimmed() +
-            QStringLiteral("\" meldet \"EXPIRE 0\": Er löscht jede Nachricht, die abgerufen "
-                           "wurde. Manche Server zählen dazu schon das Lesen der Kopfzeilen, das "
-                           "die Nachrichtenübersicht und die Vorschau brauchen: Dann wären die "
-                           "aufgelisteten oder angesehenen Nachrichten nach dem Abmelden "
-                           "gelöscht.\r\rNachrichten trotzdem auflisten?"),
-        Prompts::Buttons::YesNoDefaultNo);
+    const Prompts::Answer answer =
+        prompts_.show(Prompts::Icon::Question, question, Prompts::Buttons::YesNoDefaultNo);
     if (!connectionOpen_)
         return false;
     if (answer != Prompts::Answer::Yes) {
-        log_.LogInfo(QStringLiteral("Der Server löscht abgerufene Nachrichten (EXPIRE 0): "
-                                    "Auflisten abgelehnt"));
-        endByChoice(QStringLiteral("Auflisten abgelehnt (EXPIRE 0)"));
+        log_.LogInfo(refusedInfo);
+        endByChoice(refusedStatus);
         return false;
     }
-    log_.LogInfo(QStringLiteral("Der Server löscht abgerufene Nachrichten (EXPIRE 0): Auflisten "
-                                "erlaubt"));
     return true;
 }
 

@@ -139,6 +139,8 @@ private:
 
     void logCommand(const QString& command);
     bool writeCommands(const QString& commands);
+    bool askToGoOn(const QString& question, const QString& refusedInfo,
+                   const QString& refusedStatus);
     // The session ends at the user's choice, with nothing more sent and no error message.
     void endByChoice(const QString& status);
     void keepAliveDue();

@@ -23,6 +23,20 @@ FakeMailbox mailbox(int count) {
     return box;
 }
 
+// A mailbox whose server takes commands ahead, and a session logged on to it up to its STAT,
+// answered with the count when stat is true.
+FakeMailbox logOnAhead(SessionRig& rig, int messages, bool stat = true) {
+    FakeMailbox box = mailbox(messages);
+    box.capabilities = QStringLiteral("PIPELINING\r\n");
+    rig.session.ConnectSession();
+    for (const QString& reply : {box.greeting, box.reply(QStringLiteral("CAPA")),
+                                 QStringLiteral("+OK\r\n"), QStringLiteral("+OK Logged in.\r\n")})
+        rig.socket.inject(reply);
+    if (stat)
+        rig.socket.inject(box.reply(QStringLiteral("STAT")));
+    return box;
+}
+
 // The session reads the mailbox; the server's replies to all commands sent so far are cut into
 // pieces of `piece` characters (0: each reply whole, as it is asked).
 void listWithPieces(SessionRig& rig, FakeMailbox& box, int piece) {
@@ -120,12 +134,7 @@ void TestSessionPipelined::sameAsOneAtATime() {
 // However large the mailbox, no more than the window is on its way before replies come.
 void TestSessionPipelined::windowIsBounded() {
     SessionRig rig;
-    FakeMailbox box = mailbox(1000);
-    box.capabilities = QStringLiteral("PIPELINING\r\n");
-    rig.session.ConnectSession();
-    for (const QString& reply : {box.greeting, box.reply(QStringLiteral("CAPA")),
-                                 QStringLiteral("+OK\r\n"), QStringLiteral("+OK Logged in.\r\n")})
-        rig.socket.inject(reply);
+    FakeMailbox box = logOnAhead(rig, 1000, false);
     QCOMPARE(rig.lastSent(), QStringLiteral("STAT\r\n"));
     rig.socket.inject(box.reply(QStringLiteral("STAT")));
     const QString ahead = rig.socket.sentText().mid(rig.socket.sentText().indexOf("LIST 1\r\n"));
@@ -188,13 +197,8 @@ void TestSessionPipelined::countThatIsWrong() {
 
 void TestSessionPipelined::statRefusedWalksOneAtATime() {
     SessionRig rig;
-    FakeMailbox box = mailbox(2);
-    box.capabilities = QStringLiteral("PIPELINING\r\n");
-    rig.session.ConnectSession();
-    for (const QString& reply :
-         {box.greeting, box.reply(QStringLiteral("CAPA")), QStringLiteral("+OK\r\n"),
-          QStringLiteral("+OK Logged in.\r\n"), QStringLiteral("-ERR Unknown command: STAT\r\n")})
-        rig.socket.inject(reply);
+    FakeMailbox box = logOnAhead(rig, 2, false);
+    rig.socket.inject(QStringLiteral("-ERR Unknown command: STAT\r\n"));
     QCOMPARE(rig.lastSent(), QStringLiteral("LIST 1\r\n"));
     rig.socket.inject(box.reply(QStringLiteral("LIST 1")));
     QCOMPARE(rig.lastSent(), QStringLiteral("TOP 1 0\r\n"));
@@ -204,14 +208,9 @@ void TestSessionPipelined::statRefusedWalksOneAtATime() {
 // session as for any reply.
 void TestSessionPipelined::stallMidWindowMeetsTheTimeOut() {
     SessionRig rig;
-    FakeMailbox box = mailbox(50);
-    box.capabilities = QStringLiteral("PIPELINING\r\n");
-    rig.session.ConnectSession();
-    for (const QString& reply :
-         {box.greeting, box.reply(QStringLiteral("CAPA")), QStringLiteral("+OK\r\n"),
-          QStringLiteral("+OK Logged in.\r\n"), box.reply(QStringLiteral("STAT")),
-          box.reply(QStringLiteral("LIST 1")), box.reply(QStringLiteral("TOP 1 0")).left(20)})
-        rig.socket.inject(reply);
+    FakeMailbox box = logOnAhead(rig, 50);
+    rig.socket.inject(box.reply(QStringLiteral("LIST 1")));
+    rig.socket.inject(box.reply(QStringLiteral("TOP 1 0")).left(20));
     QVERIFY(rig.session.ReplyAwaited());
     for (int second = 0; second < 2 * 60 + 1 && rig.session.ConnectionOpen(); ++second)
         rig.session.Tick();
@@ -222,15 +221,9 @@ void TestSessionPipelined::stallMidWindowMeetsTheTimeOut() {
 
 void TestSessionPipelined::dropMidWindowEndsTheSession() {
     SessionRig rig;
-    FakeMailbox box = mailbox(50);
-    box.capabilities = QStringLiteral("PIPELINING\r\n");
-    rig.session.ConnectSession();
-    for (const QString& reply :
-         {box.greeting, box.reply(QStringLiteral("CAPA")), QStringLiteral("+OK\r\n"),
-          QStringLiteral("+OK Logged in.\r\n"), box.reply(QStringLiteral("STAT")),
-          box.reply(QStringLiteral("LIST 1")) + box.reply(QStringLiteral("TOP 1 0")) +
-              box.reply(QStringLiteral("LIST 2"))})
-        rig.socket.inject(reply);
+    FakeMailbox box = logOnAhead(rig, 50);
+    rig.socket.inject(box.reply(QStringLiteral("LIST 1")) + box.reply(QStringLiteral("TOP 1 0")) +
+                      box.reply(QStringLiteral("LIST 2")));
     rig.socket.dropConnection();
     QVERIFY(rig.expectAbortState());
     QCOMPARE(rig.prompts.lastText(),
