@@ -26,7 +26,14 @@ HEAD1 = ("Return-Path: <eins@test>\r\nFrom: eins@test\r\nTo: anna@example.org\r\
          "Subject: Erste\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\n")
 HEAD2 = "From: Otto <otto@example.org>\r\nTo: anna@example.org\r\nSubject: =?UTF-8?B?WndlaXRl?=\r\n"
 BODY2 = "Text\r\n"
-LOGON = ("+OK Dovecot (Debian) ready.\r\n", "+OK\r\n", "+OK Logged in.\r\n")
+LOGON = ("+OK Dovecot (Debian) ready.\r\n", "-ERR Unknown command.\r\n", "+OK\r\n",
+         "+OK Logged in.\r\n")
+# A server that takes commands ahead: CAPA lists PIPELINING, STAT counts the messages.
+LOGON_AHEAD = ("+OK Dovecot (Debian) ready.\r\n",
+               "+OK\r\nCAPA\r\nTOP\r\nUIDL\r\nPIPELINING\r\nEXPIRE 0\r\nLOGIN-DELAY 900\r\n.\r\n",
+               "+OK\r\n", "+OK Logged in.\r\n", "+OK 2 900\r\n")
+STLS = ("+OK Dovecot (Debian) ready.\r\n", "+OK\r\nSTLS\r\nUSER\r\n.\r\n",
+        "+OK Begin TLS negotiation now.\r\n")
 LISTING = [
     "+OK 1 %d\r\n" % (len(HEAD1) + 2 + 6), "+OK\r\n" + HEAD1 + "\r\n.\r\n",
     "+OK 2 %d\r\n" % (len(HEAD2) + 2 + len(BODY2)), "+OK\r\n" + HEAD2 + "\r\n.\r\n",
@@ -50,8 +57,13 @@ session = {
     + transcript(DELETION) + act("connect") + transcript(LOGON),
     "ask_deletion": transcript(LOGON) + transcript(LISTING) + act("delete", 0b11)
     + act("ask_delete") + transcript(DELETION),
-    "refused_password": transcript(LOGON[:2]) + chunks("-ERR [AUTH] Authentication failed.\r\n"),
-    "refused_user": transcript(LOGON[:1]) + chunks("-ERR Unknown user.\r\n"),
+    "refused_password": transcript(LOGON[:3]) + chunks("-ERR [AUTH] Authentication failed.\r\n"),
+    "refused_user": transcript(LOGON[:2]) + chunks(
+        "-ERR [AUTH] Plaintext authentication disallowed on non-secure (SSL/TLS) connections.\r\n"),
+    "listing_ahead": transcript(LOGON_AHEAD) + chunks("".join(LISTING)),
+    "listing_ahead_split": transcript(LOGON_AHEAD, 5) + transcript(LISTING, 3),
+    "stls": transcript(STLS) + act("tick") + act("timeout"),
+    "stls_injected": transcript(STLS[:2]) + chunks(STLS[2] + "+OK injected\r\n"),
     "refused_greeting": chunks("-ERR Too many connections.\r\n"),
     "empty_mailbox": transcript(LOGON) + chunks("-ERR There's no message 1.\r\n")
     + act("noop") + chunks("+OK\r\n"),
