@@ -141,7 +141,7 @@ void Session::SendCommand(const QString& command) {
         AbortSession(CommandText::RefusedText());
         return;
     }
-    logCommand(command);
+    AwaitCommand(command);
     writeCommands(command);
 }
 
@@ -158,12 +158,8 @@ bool Session::WriteAhead(const QString& commands) {
     return writeCommands(commands);
 }
 
-void Session::AwaitCommand(const QString& command) {
-    logCommand(command);
-}
-
 // The command's line in the log, and the wait for its reply.
-void Session::logCommand(const QString& command) {
+void Session::AwaitCommand(const QString& command) {
     const QString head =
         QStringLiteral("--> SEND(") + QString::number(pop_.Step) + QStringLiteral("): ");
     if (command.left(4).compare(QLatin1String("pass"), Qt::CaseInsensitive) == 0)

@@ -137,7 +137,6 @@ private:
     void ListEnded() override;
     void ShowPreview(const QString& reply, int number) override;
 
-    void logCommand(const QString& command);
     bool writeCommands(const QString& commands);
     bool askToGoOn(const QString& question, const QString& refusedInfo,
                    const QString& refusedStatus);

@@ -47,11 +47,9 @@ void listWithPieces(SessionRig& rig, FakeMailbox& box, int piece) {
     rig.session.ConnectSession();
     QString pending = box.greeting;
     qsizetype answered = 0;
-    for (int round = 0; round < 100000 && (!pending.isEmpty() || answered >= 0); ++round) {
+    for (int round = 0; round < 100000; ++round) {
         // Every command line sent so far gets its reply, in order.
-        QStringList lines;
-        for (const QString& sent : rig.socket.sent)
-            lines += sent.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList lines = SentLines(rig);
         for (; answered < lines.size(); ++answered)
             pending += box.reply(lines[answered]);
         if (pending.isEmpty())
@@ -175,9 +173,7 @@ void TestSessionPipelined::countThatIsWrong() {
     qsizetype answered = 0;
     for (int round = 0; round < 1000 && !pending.isEmpty(); ++round) {
         rig.socket.inject(std::exchange(pending, QString()));
-        QStringList lines;
-        for (const QString& sent : rig.socket.sent)
-            lines += sent.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList lines = SentLines(rig);
         for (; answered < lines.size(); ++answered)
             pending += lines[answered] == QLatin1String("STAT") ? stat : box.reply(lines[answered]);
     }

@@ -71,6 +71,13 @@ public:
 
 // A step machine without a session, on a record set up as a test needs it.
 struct MachineRig {
+    // The data arrives while the step awaits its reply.
+    void replyInStep(int step, const QString& chunk) {
+        pop.Step = step;
+        host.awaited = true;
+        machine.HandleReply(chunk);
+    }
+
     MachineRig() {
         host.machine = &machine;
         pop.MailboxName = QStringLiteral("anna");
@@ -497,9 +504,7 @@ void TestStepMachine::replyJudgedByItsStep() {
 // next reply it would change its verdict.
 void TestStepMachine::newCommandForgetsPartialReplies() {
     MachineRig single;
-    single.pop.Step = 1001;
-    single.host.awaited = true;
-    single.machine.HandleReply(QStringLiteral("-ER"));
+    single.replyInStep(1001, QStringLiteral("-ER"));
     single.machine.BeginCommand();
     single.machine.HandleReply(QStringLiteral("+OK\r\n"));
     QCOMPARE(single.host.calls, QStringList{"send PASS geheim\r\n"});
@@ -645,9 +650,7 @@ void TestStepMachine::logOnByCapabilities() {
     MachineRig rig;
     rig.host.encrypted = encrypted;
     rig.host.allowPlain = allowPlain;
-    rig.pop.Step = StepGreeting;
-    rig.host.awaited = true;
-    rig.machine.HandleReply(QStringLiteral("+OK ready\r\n"));
+    rig.replyInStep(StepGreeting, QStringLiteral("+OK ready\r\n"));
     QCOMPARE(rig.host.calls, QStringList{"send CAPA\r\n"});
     rig.host.calls.clear();
     // The capability list in two pieces.
@@ -679,18 +682,14 @@ void TestStepMachine::stlsReply() {
     QFETCH(QString, call);
 
     MachineRig rig;
-    rig.pop.Step = StepStls;
-    rig.host.awaited = true;
-    rig.machine.HandleReply(reply);
+    rig.replyInStep(StepStls, reply);
     QCOMPARE(rig.host.calls, QStringList{call});
     if (call != QLatin1String("start tls"))
         return;
     QVERIFY(rig.machine.InHandshake());
     // Plain text during the handshake ends the session.
     MachineRig during;
-    during.pop.Step = StepHandshake;
-    during.host.awaited = true;
-    during.machine.HandleReply(QStringLiteral("+OK\r\n"));
+    during.replyInStep(StepHandshake, QStringLiteral("+OK\r\n"));
     QVERIFY(during.host.calls.value(0).startsWith(QStringLiteral("abort ")));
 
     rig.host.calls.clear();
@@ -758,14 +757,10 @@ void TestStepMachine::refusalQuotesTheServer() {
     rig.pop.ServerName = QStringLiteral(" mailhost ");
     rig.host.encrypted = encrypted;
     if (!capa.isEmpty()) {
-        rig.pop.Step = StepCapa;
-        rig.host.awaited = true;
-        rig.machine.HandleReply(capa);
+        rig.replyInStep(StepCapa, capa);
         rig.host.calls.clear();
     }
-    rig.pop.Step = step;
-    rig.host.awaited = true;
-    rig.machine.HandleReply(reply);
+    rig.replyInStep(step, reply);
     QCOMPARE(rig.host.calls, QStringList{QStringLiteral("abort ") + message});
     QCOMPARE(rig.log.text().contains(QStringLiteral("LOGIN-DELAY")), !info.isEmpty());
     if (!info.isEmpty())
@@ -778,9 +773,7 @@ void TestStepMachine::expiryAskedBeforeTheListing() {
         MachineRig rig;
         rig.host.encrypted = true;
         rig.host.allowExpiry = yes;
-        rig.pop.Step = StepCapa;
-        rig.host.awaited = true;
-        rig.machine.HandleReply(QStringLiteral("+OK\r\nEXPIRE 0\r\nPIPELINING\r\n.\r\n"));
+        rig.replyInStep(StepCapa, QStringLiteral("+OK\r\nEXPIRE 0\r\nPIPELINING\r\n.\r\n"));
         rig.machine.HandleReply(QStringLiteral("+OK\r\n"));
         rig.host.calls.clear();
         rig.machine.HandleReply(QStringLiteral("+OK Logged in.\r\n"));

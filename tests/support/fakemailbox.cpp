@@ -56,6 +56,13 @@ QString FakeMailbox::reply(const QString& command) {
     return QStringLiteral("+OK\r\n");
 }
 
+QStringList SentLines(const SessionRig& rig) {
+    QStringList lines;
+    for (const QString& sent : rig.socket.sent)
+        lines += sent.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    return lines;
+}
+
 namespace {
 
 // Answers every command from `answered` on until the client stops sending; a new connection

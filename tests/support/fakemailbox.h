@@ -23,6 +23,9 @@ struct FakeMailbox {
     QString reply(const QString& command);
 };
 
+// Every command line the session has sent so far, in order: one send may hold several.
+QStringList SentLines(const SessionRig& rig);
+
 // Logs on (ConnectSession) and lets the mailbox answer every command until the client stops
 // sending. The reply with the number splitReply (0 is the greeting) arrives in two chunks,
 // split at splitAt.
