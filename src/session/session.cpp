@@ -92,6 +92,7 @@ void Session::ConnectSession() {
     if (internet == InternetCheck::Failed)
         return;
     pop_.DialedByProgram = internet == InternetCheck::Dialed;
+    ++connections_;
 
     display_.caption = ProgramName() + QStringLiteral(" - ") + pop_.ServerName.toUpper() +
                        QStringLiteral(" für ") + pop_.MailboxName.toUpper();
@@ -404,17 +405,23 @@ void Session::ShowPreview(const QString& reply, int number) {
 }
 
 void Session::onDataArrived() {
+    takeArrived();
+}
+
+// Handles a piece of what has arrived; false when nothing had.
+bool Session::takeArrived() {
     const QString chunk = socket_.takeReceived();
     if (chunk.isEmpty())
-        return;
+        return false;
     awaitingConnection_ = false;
     // A reply that keeps coming in pieces ends at its bound like a silent one; the tick may
     // never come round while the pieces are quicker than it.
     if (timeout_.ReplyBoundPassed()) {
         timeout_.Expire();
-        return;
+        return true;
     }
     HandleReply(chunk);
+    return true;
 }
 
 void Session::onConnectFailed(Pop3Socket::ConnectError error) {
@@ -427,6 +434,14 @@ void Session::onConnectFailed(Pop3Socket::ConnectError error) {
 // ends the session like any failure; a resting connection simply ends.
 void Session::onConnectionLost() {
     if (!connectionOpen_)
+        return;
+    // What the server sent before the connection ended still counts: the replies in it are
+    // judged first (the socket holds a bounded amount). They may end the session or start a new
+    // log-on, after which this loss is no concern of the new connection.
+    const quint64 connection = connections_;
+    while (connectionOpen_ && connection == connections_ && takeArrived()) {
+    }
+    if (!connectionOpen_ || connection != connections_)
         return;
     if (ReplyAwaited()) {
         QString message = QStringLiteral("Der POP3-Server hat die Verbindung beendet, bevor seine "

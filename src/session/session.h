@@ -152,6 +152,7 @@ private:
     void publish();
     void setButtons(bool loginEnabled, bool deleteEnabled);
     void onDataArrived();
+    bool takeArrived();
     void onConnectFailed(Pop3Socket::ConnectError error);
     void onConnectionLost();
     void onEncrypted();
@@ -169,6 +170,7 @@ private:
     CertificateGate certificates_;
     bool awaitingConnection_ = false; // a connect was started and no data has arrived since
     bool connectionOpen_ = false;
+    quint64 connections_ = 0; // log-ons started, so a loss is known to belong to an old one
     bool loopbackCountsAsRemote_ = false;
     QTimer keepAlive_;
     std::function<void()> deferred_;

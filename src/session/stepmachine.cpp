@@ -21,11 +21,10 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// Every entry has a handler, and no step has two entries.
+// No step has two entries. (Each entry's constructor demands its handler; comparing member
+// function pointers is no constant expression under GCC's UndefinedBehaviorSanitizer.)
 template <class Entry, size_t Count> constexpr bool EachStepOnce(const Entry (&table)[Count]) {
     for (size_t i = 0; i < Count; ++i) {
-        if (table[i].handler == nullptr)
-            return false;
         for (size_t j = i + 1; j < Count; ++j)
             if (table[i].step == table[j].step)
                 return false;
@@ -41,6 +40,16 @@ bool IsNumber(QStringView word, int number) {
         return false;
     bool ok = false;
     return word.toInt(&ok) == number && ok;
+}
+
+// The first line after a multi-line reply's status line is itself a status line: the reply
+// began with another command's answer, and what followed belongs to the next one.
+bool SecondLineIsStatus(QStringView reply) {
+    const qsizetype statusEnd = reply.indexOf(CRLF);
+    if (statusEnd < 0)
+        return false;
+    const QStringView next = reply.sliced(statusEnd + 2);
+    return next.startsWith(QLatin1StringView("+OK")) || next.startsWith(QLatin1StringView("-ERR"));
 }
 
 } // namespace
@@ -71,7 +80,7 @@ const StepMachine::StepEntry* StepMachine::entryOf(int step) {
         {StepQuit, ReplyKind::SingleLine, &StepMachine::quitReply},
         {StepPreview, ReplyKind::MultiLine, &StepMachine::previewReply},
     };
-    static_assert(EachStepOnce(Steps), "every step is listed once, with its handler");
+    static_assert(EachStepOnce(Steps), "every step is listed once");
     const auto found = std::find_if(std::begin(Steps), std::end(Steps),
                                     [step](const StepEntry& entry) { return entry.step == step; });
     return found == std::end(Steps) ? nullptr : found;
@@ -87,7 +96,6 @@ void StepMachine::BeginLogOn() {
     BeginCommand();
     capabilities_ = {};
     pipelined_ = false;
-    draining_ = false;
     turnSentAhead_ = false;
     ahead_.clear();
     pop_.Step = StepGreeting;
@@ -406,7 +414,7 @@ StepMachine::Outcome StepMachine::passReply(const QString& reply) {
     // Listing reads every message's head, which such a server may count as retrieving it.
     if (capabilities_.expireAtOnce && !host_.AllowListingDespiteExpiry())
         return Outcome::Done;
-    if (capabilities_.pipelining && pipeliningAllowed_) {
+    if (capabilities_.pipelining && pipeliningAllowed_ && !distrusted_.contains(serverKey())) {
         pop_.Step = StepStat;
         send(QStringLiteral("STAT"));
         return Outcome::Done;
@@ -428,7 +436,7 @@ StepMachine::Outcome StepMachine::statReply(const QString& reply) {
             return Outcome::Done;
         }
         pipelined_ = true;
-        walkCount_ = count;
+        statCount_ = count;
     }
     startWalk();
     return Outcome::Done;
@@ -447,11 +455,11 @@ void StepMachine::startWalk() {
 }
 
 // Fills the window: LIST n and TOP n 0 for every message counted, then the LIST past the last
-// one, which the server refuses.
+// one, which the server refuses. Nothing beyond: a server with more messages than it counted
+// has not told the truth about its mailbox.
 void StepMachine::writeAhead() {
     QString commands;
-    while (!draining_ && ahead_.size() + 1 < size_t(PipelineWindow) &&
-           nextAhead_ <= 2 * walkCount_) {
+    while (ahead_.size() + 1 < size_t(PipelineWindow) && nextAhead_ <= 2 * statCount_) {
         const int number = nextAhead_ / 2 + 1;
         const bool top = nextAhead_ % 2 == 1;
         const QString command = (top ? QStringLiteral("TOP ") : QStringLiteral("LIST ")) +
@@ -500,32 +508,38 @@ QString StepMachine::listLimitText() const {
 // A LIST is answered by the scan listing of the message asked for, or refused. A positive
 // line without that listing (a bare "+OK", a status text, another message's listing) answers
 // some other request or none: it is no refusal, and the step waits on for the listing.
+//
+// Sent ahead, every reply must be the one to its command: a line that is not is proof that the
+// replies have slipped against the commands, and the rows are read anew one command at a time.
 StepMachine::Outcome StepMachine::listReply(const QString& reply) {
-    if (draining_)
-        return drained();
     if (!IsOkReply(reply)) {
         endOfList();
         return Outcome::Done;
     }
     const QStringList fields = TrimBlanks(StripLineEnd(reply)).split(QLatin1Char(' '));
-    if (fields.size() < 2 || !IsNumber(fields[1], pop_.MessageIndex))
-        return Outcome::NotThisReply;
+    if (fields.size() < 2 || !IsNumber(fields[1], pop_.MessageIndex)) {
+        if (!pipelined_)
+            return Outcome::NotThisReply;
+        walkAgain(QStringLiteral("Die Antwort auf „LIST ") + n() +
+                  QStringLiteral("“ nennt nicht die Nachricht ") + n());
+        return Outcome::Done;
+    }
     using KVSAMMLUNG2DIVFU::HexText;
     const int index = pop_.MessageIndex;
     if (index > listLimit_) {
         host_.AbortSession(listLimitText());
         return Outcome::Done;
     }
+    if (pipelined_ && index > statCount_) {
+        walkAgain(QStringLiteral("Der Server listet mehr Nachrichten, als er gezählt hat (STAT: ") +
+                  QString::number(statCount_) + QLatin1Char(')'));
+        return Outcome::Done;
+    }
     info(QStringLiteral("Info über Nachricht ") + n() + QStringLiteral(" eingelesen"));
     // The number the server repeats is not used: the row is the message that was asked for.
     const int size = LeadingNumber(fields.last());
     const QString number = n();
-    // The next command goes out first: the server works on it while the row is filled in. A
-    // server with more messages than it counted is walked on past its count.
-    if (pipelined_) {
-        walkCount_ = std::max(walkCount_, index);
-        writeAhead();
-    }
+    // The next command goes out first: the server works on it while the row is filled in.
     if (!nextInTurn()) {
         pop_.Step = StepTop;
         send(QStringLiteral("TOP ") + number + QStringLiteral(" 0"));
@@ -539,29 +553,38 @@ StepMachine::Outcome StepMachine::listReply(const QString& reply) {
 }
 
 // The server refuses the first number past the last message: the list is complete, and the
-// connection rests in this step. Commands still on their way have their replies taken first.
+// connection rests in this step. Sent ahead, the refusal proves the list only where it answers
+// the last command on its way, the LIST past the count the server gave.
 void StepMachine::endOfList() {
+    if (pipelined_ && (!ahead_.empty() || pop_.MessageIndex != statCount_ + 1)) {
+        walkAgain(QStringLiteral("Die Liste endet nach ") + QString::number(pop_.MessageIndex - 1) +
+                  QStringLiteral(" Nachrichten, der Server hat ") + QString::number(statCount_) +
+                  QStringLiteral(" gezählt (STAT)"));
+        return;
+    }
     info(QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN "
                         "Fehler!)"));
-    draining_ = true;
-    if (nextInTurn())
-        return;
     finishList();
 }
 
-// A reply to a command sent ahead of a list that has ended; a multi-line one is taken whole.
-StepMachine::Outcome StepMachine::drained() {
-    if (pop_.Step == StepTop && IsOkReply(pop_.ReplyBuffer) && !ReplyComplete(pop_.ReplyBuffer)) {
-        superviseRest();
-        return Outcome::Done;
-    }
-    if (!nextInTurn())
-        finishList();
-    return Outcome::Done;
+// The replies to the commands sent ahead do not belong to them. Nothing of this connection is
+// trusted any more: it is dropped without QUIT, and the mailbox is read anew one command at a
+// time, which such a server is asked from now on.
+void StepMachine::walkAgain(const QString& reason) {
+    info(reason + QStringLiteral(": Die Antworten passen nicht zu den vorausgesandten "
+                                 "Befehlen. Das Postfach wird neu eingelesen, ein Befehl nach "
+                                 "dem anderen"));
+    distrusted_.insert(serverKey());
+    ahead_.clear();
+    host_.ConnectSession();
+}
+
+QString StepMachine::serverKey() const {
+    return pop_.ServerName.trimmed().toLower() + QLatin1Char(':') +
+           QString::number(pop_.ServerPort);
 }
 
 void StepMachine::finishList() {
-    draining_ = false;
     host_.ShowStatus(QStringLiteral("Konto komplett eingelesen"));
     host_.StopReplyTimer();
     host_.ListEnded();
@@ -569,8 +592,10 @@ void StepMachine::finishList() {
 
 // The reply is gathered in ReplyBuffer.
 StepMachine::Outcome StepMachine::headerReply(const QString&) {
-    if (draining_)
-        return drained();
+    if (pipelined_ && !IsOkReply(pop_.ReplyBuffer)) {
+        walkAgain(QStringLiteral("„TOP ") + n() + QStringLiteral(" 0“ wurde abgelehnt"));
+        return Outcome::Done;
+    }
     if (!IsOkReply(pop_.ReplyBuffer)) {
         host_.AbortSession(QStringLiteral("TOP nicht OK"));
         return Outcome::Done;
@@ -578,6 +603,11 @@ StepMachine::Outcome StepMachine::headerReply(const QString&) {
     info(QStringLiteral("Kopf der Nachricht ") + n() + QStringLiteral(" eingelesen"));
     if (!ReplyComplete(pop_.ReplyBuffer)) {
         superviseRest();
+        return Outcome::Done;
+    }
+    if (pipelined_ && SecondLineIsStatus(pop_.ReplyBuffer)) {
+        walkAgain(QStringLiteral("Die Antwort auf „TOP ") + n() +
+                  QStringLiteral(" 0“ enthält eine weitere Statuszeile"));
         return Outcome::Done;
     }
     // The next command goes out first: the server works on it while the header is read. The

@@ -2,6 +2,7 @@
 
 #include "session/capabilities.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -22,7 +23,11 @@ struct PopSession;
 // only if the session allows it. A server that announces PIPELINING is asked STAT after the
 // log-on, and its LIST / TOP walk is sent ahead of the replies, at most PipelineWindow
 // commands at a time; the log still shows each command just before its reply, and the rows
-// come out as from the walk one command at a time, which the other servers get.
+// come out as from the walk one command at a time, which the other servers get. A listing sent
+// ahead proves itself: every LIST reply names its message, no TOP reply carries another status
+// line, and the list ends at the refused LIST past the count STAT gave, with nothing else on its
+// way. Any other reply means the replies have slipped against their commands: the connection is
+// dropped, and the mailbox is read anew one command at a time.
 //
 // Every chunk is logged as it arrives. A reply belongs to the step that awaits it, and that
 // step says what makes it whole: a single-line reply ends with its CR LF, a multi-line reply
@@ -34,7 +39,7 @@ struct PopSession;
 //   it was on its way before the next command went out, so it cannot answer that command;
 // - a line the awaiting step cannot take as its reply: while a LIST is answered, only the
 //   scan listing of the message asked for ("+OK", its number, its size) or a refusal will do,
-//   so a stray status line neither adds a row nor ends the list.
+//   so in the walk a stray status line neither adds a row nor ends the list.
 //
 // Whatever the server sends, the machine keeps little of it: a status line is judged by its
 // first MaxLineLength characters; a multi-line reply longer than MaxReplyLength and a list
@@ -100,8 +105,13 @@ private:
         NotThisReply // the line answers nothing the step awaits: it goes on waiting
     };
     using Handler = Outcome (StepMachine::*)(const QString& reply);
-    // One row of the step table: every step the machine knows, listed once.
+    // One row of the step table: every step the machine knows, listed once. A row cannot be
+    // written without its handler.
     struct StepEntry {
+        constexpr StepEntry(int stepOf, ReplyKind replyOf, Handler handlerOf)
+            : step(stepOf)
+            , reply(replyOf)
+            , handler(handlerOf) {}
         int step;
         ReplyKind reply;
         Handler handler;
@@ -129,7 +139,8 @@ private:
     Outcome passReply(const QString& reply);
     Outcome listReply(const QString& reply);
     void endOfList();
-    Outcome drained();
+    void walkAgain(const QString& reason);
+    QString serverKey() const;
     void finishList();
     QString listLimitText() const;
     Outcome headerReply(const QString& reply);
@@ -156,9 +167,8 @@ private:
     QStringView rest_;               // what followed the reply being judged in the same data
     Capabilities capabilities_;      // what the server's last answer to CAPA announced
     bool pipelined_ = false;         // the listing is sent ahead of its replies
-    int walkCount_ = 0;              // messages the walk sends ahead for (STAT, then the rows)
+    int statCount_ = 0;              // messages the server counted (STAT) for a listing sent ahead
     int nextAhead_ = 0;              // the walk's next command: LIST at 2(n-1), TOP n 0 at 2n-1
-    bool draining_ = false;          // the list has ended with commands still on their way
     bool turnSentAhead_ = false;     // the awaited reply's command was sent ahead
     std::deque<Ahead> ahead_;        // sent ahead, not yet in turn, oldest first
     int deletedNumber_ = 0;          // the message number sent with the last DELE
@@ -166,4 +176,7 @@ private:
     bool strayLineEndsInCR_ = false; // ... and its last character so far is a CR
     int listLimit_ = DefaultListLimit;
     bool pipeliningAllowed_ = true;
+    // Servers ("name:port") whose replies to commands sent ahead did not match them: their
+    // listings are walked one command at a time for the rest of the run.
+    QSet<QString> distrusted_;
 };

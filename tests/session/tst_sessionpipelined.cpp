@@ -1,6 +1,7 @@
 // A listing sent ahead of its replies (the server announces PIPELINING) against the same
 // mailbox walked one command at a time: the rows, the captions and the log must read the same,
 // however the server's data is cut into pieces.
+#include "session/replytext.h"
 #include "session/stepmachine.h"
 #include "support/fakemailbox.h"
 #include "support/sessionrig.h"
@@ -69,8 +70,9 @@ private slots:
     void sameAsOneAtATime_data();
     void sameAsOneAtATime();
     void windowIsBounded();
-    void countThatIsWrong_data();
-    void countThatIsWrong();
+    void misbehavingListing_data();
+    void misbehavingListing();
+    void rowsBeforeALossAreKept();
     void statRefusedWalksOneAtATime();
     void stallMidWindowMeetsTheTimeOut();
     void dropMidWindowEndsTheSession();
@@ -146,20 +148,45 @@ void TestSessionPipelined::windowIsBounded() {
              StepMachine::PipelineWindow + 1);
 }
 
-// A server whose count is not its number of messages is still listed as by the walk: more
-// messages are walked on past the count, fewer end the list at the first refusal.
-void TestSessionPipelined::countThatIsWrong_data() {
+// A server whose replies to a listing sent ahead do not match their commands: a reply
+// skipped, doubled, swapped with the next, followed by an extra line, or wrong, at each
+// position, and counts (STAT) that are not the number of messages. On its first connection the
+// server misbehaves once; on the next it answers correctly.
+void TestSessionPipelined::misbehavingListing_data() {
+    QTest::addColumn<QString>("fault"); // skip, double, swap, extra, wrong or a STAT reply
+    QTest::addColumn<QString>("at");    // the command whose reply goes wrong
     QTest::addColumn<int>("messages");
-    QTest::addColumn<QString>("stat");
+    QTest::addColumn<QString>("outcome"); // again: read anew one command at a time; as is:
+                                          // proven as it came; waits: for the missing reply
 
-    QTest::newRow("more than counted") << 5 << QStringLiteral("+OK 2 300\r\n");
-    QTest::newRow("fewer than counted") << 3 << QStringLiteral("+OK 9 300\r\n");
-    QTest::newRow("none though counted") << 0 << QStringLiteral("+OK 4 300\r\n");
+    const QStringList commands = {"LIST 1", "TOP 1 0", "LIST 2", "TOP 2 0",
+                                  "LIST 3", "TOP 3 0", "LIST 4"};
+    for (const QString fault : {"skip", "double", "swap", "extra", "wrong"}) {
+        for (const QString& at : commands) {
+            // The refusal that ends the list: doubled, swapped with nothing or followed by a
+            // line, it comes after the proof; skipped, it never comes.
+            QString outcome = QStringLiteral("again");
+            if (at == QLatin1String("LIST 4"))
+                outcome = fault == QLatin1String("skip")    ? QStringLiteral("waits")
+                          : fault == QLatin1String("wrong") ? QStringLiteral("again")
+                                                            : QStringLiteral("as is");
+            QTest::addRow("%s %s", qPrintable(fault), qPrintable(at))
+                << fault << at << 3 << outcome;
+        }
+    }
+    QTest::newRow("more than counted") << "+OK 2 300\r\n"
+                                       << "STAT" << 5 << "again";
+    QTest::newRow("fewer than counted") << "+OK 9 300\r\n"
+                                        << "STAT" << 3 << "again";
+    QTest::newRow("none though counted") << "+OK 4 300\r\n"
+                                         << "STAT" << 0 << "again";
 }
 
-void TestSessionPipelined::countThatIsWrong() {
+void TestSessionPipelined::misbehavingListing() {
+    QFETCH(QString, fault);
+    QFETCH(QString, at);
     QFETCH(int, messages);
-    QFETCH(QString, stat);
+    QFETCH(QString, outcome);
 
     SessionRig sequential;
     FakeMailbox plain = mailbox(messages);
@@ -168,25 +195,89 @@ void TestSessionPipelined::countThatIsWrong() {
     SessionRig rig;
     FakeMailbox box = mailbox(messages);
     box.capabilities = QStringLiteral("PIPELINING\r\n");
+    // Whenever deletion is offered, every row shows its own message.
+    int offered = 0;
+    QObject::connect(&rig.session, &Session::displayChanged, [&] {
+        if (!rig.session.Display().deleteEnabled)
+            return;
+        ++offered;
+        QCOMPARE(rig.rows(), sequential.rows().mid(0, rig.list.Count()));
+    });
+
     rig.session.ConnectSession();
+    const auto connects = [&] {
+        return rig.socket.calls.filter(QStringLiteral("connect ")).size();
+    };
     QString pending = box.greeting;
+    QString held; // a reply swapped with the next one
     qsizetype answered = 0;
+    qsizetype seen = connects();
     for (int round = 0; round < 1000 && !pending.isEmpty(); ++round) {
         rig.socket.inject(std::exchange(pending, QString()));
         const QStringList lines = SentLines(rig);
-        for (; answered < lines.size(); ++answered)
-            pending += lines[answered] == QLatin1String("STAT") ? stat : box.reply(lines[answered]);
+        if (connects() != seen) {
+            // A new connection: what the old one had on its way is answered no more.
+            seen = connects();
+            answered = lines.size();
+            pending = box.greeting;
+            continue;
+        }
+        for (; answered < lines.size(); ++answered) {
+            const QString& line = lines[answered];
+            QString reply = box.reply(line);
+            if (seen == 1 && line == at) {
+                if (at == QLatin1String("STAT"))
+                    reply = fault;
+                else if (fault == QLatin1String("skip"))
+                    reply.clear();
+                else if (fault == QLatin1String("double"))
+                    reply += reply;
+                else if (fault == QLatin1String("extra"))
+                    reply += QStringLiteral("+OK\r\n");
+                else if (fault == QLatin1String("wrong"))
+                    reply =
+                        line.startsWith(QLatin1String("LIST"))
+                            ? QStringLiteral("+OK %1 100\r\n").arg(LeadingNumber(line.mid(5)) + 1)
+                            : QStringLiteral("-ERR No such message\r\n");
+                else if (fault == QLatin1String("swap"))
+                    held = std::exchange(reply, QString());
+            } else if (!held.isEmpty()) {
+                reply += std::exchange(held, QString());
+            }
+            pending += reply;
+        }
+        // A reply held back for one that never comes goes out last.
+        if (pending.isEmpty())
+            pending = std::exchange(held, QString());
     }
-    QVERIFY(rig.prompts.shown.isEmpty());
+
+    QVERIFY2(rig.prompts.shown.isEmpty(), qPrintable(rig.prompts.lastText()));
+    QCOMPARE(rig.list.Count(), messages);
+    if (outcome == QLatin1String("waits")) {
+        QVERIFY(rig.session.ReplyAwaited());
+        QVERIFY(!rig.session.Record().ListComplete);
+        QCOMPARE(offered, 0);
+        return;
+    }
     QCOMPARE(rig.rows(), sequential.rows());
     QVERIFY(rig.session.Record().ListComplete);
     QVERIFY(!rig.session.ReplyAwaited());
+    QVERIFY(rig.session.Display().deleteEnabled);
+    QVERIFY(offered > 0);
     QCOMPARE(rig.window.status, QStringLiteral(" Konto komplett eingelesen"));
+    QCOMPARE(connects(), outcome == QLatin1String("again") ? 2 : 1);
+    if (outcome == QLatin1String("again")) {
+        // The new connection walks one command at a time.
+        const QString sent = rig.socket.sentText();
+        QVERIFY(
+            !sent.mid(sent.lastIndexOf(QStringLiteral("USER "))).contains(QStringLiteral("STAT")));
+        QCOMPARE(rig.log.text().count(QStringLiteral("Das Postfach wird neu eingelesen")), 1);
+    }
     // Nothing is left on its way: the next command gets its own reply.
-    rig.session.RequestPreview(QStringLiteral("1"));
     if (messages > 0) {
+        rig.session.RequestPreview(QStringLiteral("1"));
         rig.socket.inject(box.reply(QStringLiteral("TOP 1 200")));
-        QCOMPARE(rig.prompts.shown.size(), 0);
+        QVERIFY(rig.prompts.shown.isEmpty());
         QVERIFY(!rig.session.ReplyAwaited());
     }
 }
@@ -226,6 +317,22 @@ void TestSessionPipelined::dropMidWindowEndsTheSession() {
              QStringLiteral("Der POP3-Server hat die Verbindung beendet, bevor seine Antwort "
                             "vollständig war."));
     QCOMPARE(rig.list.Count(), 2);
+}
+
+// The server's last replies arrived, then the connection broke before they were reported:
+// they are taken first, and their rows stay, with deletion not offered on the broken list.
+void TestSessionPipelined::rowsBeforeALossAreKept() {
+    SessionRig rig;
+    FakeMailbox box = logOnAhead(rig, 50);
+    rig.socket.inject(box.reply(QStringLiteral("LIST 1")));
+    rig.socket.arriveUnreported(box.reply(QStringLiteral("TOP 1 0")) +
+                                box.reply(QStringLiteral("LIST 2")) +
+                                box.reply(QStringLiteral("TOP 2 0")));
+    rig.socket.dropConnection();
+    QVERIFY(rig.expectAbortState());
+    QCOMPARE(rig.list.Count(), 2);
+    QCOMPARE(rig.list.SubItem(2, 3), QStringLiteral("Nachricht 2"));
+    QVERIFY(!rig.session.Display().deleteEnabled);
 }
 
 void TestSessionPipelined::overTcpAgainstTheScriptedServer_data() {

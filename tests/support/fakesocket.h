@@ -24,6 +24,9 @@ public:
 
     // The server sends data; dataArrived() is raised at once.
     void inject(const QString& data);
+    // The server's data has arrived but is not yet reported: the program finds it when it
+    // next asks, as when a connection breaks before the toolkit reports what it had read.
+    void arriveUnreported(const QString& data) { pending_ += data; }
     void failConnect(ConnectError error) {
         open = false;
         emit connectFailed(error);
