@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -24,6 +25,12 @@ bool IsDigits(QStringView word) {
         if (c < u'0' || c > u'9')
             return false;
     return true;
+}
+
+// Zero in any number of digits ("0", "0000000000").
+bool IsZero(QStringView word) {
+    return !word.isEmpty() &&
+           std::all_of(word.begin(), word.end(), [](QChar c) { return c == u'0'; });
 }
 
 } // namespace
@@ -49,7 +56,7 @@ Capabilities Capabilities::FromReply(QStringView reply) {
         } else if (name.compare(QLatin1StringView("PIPELINING"), Qt::CaseInsensitive) == 0) {
             found.pipelining = true;
         } else if (name.compare(QLatin1StringView("EXPIRE"), Qt::CaseInsensitive) == 0) {
-            found.expireAtOnce = words.size() > 1 && IsDigits(words[1]) && words[1].toInt() == 0;
+            found.expireAtOnce = words.size() > 1 && IsZero(words[1]);
         } else if (name.compare(QLatin1StringView("LOGIN-DELAY"), Qt::CaseInsensitive) == 0) {
             if (words.size() > 1 && IsDigits(words[1]))
                 found.loginDelay = words[1].toString();

@@ -87,10 +87,28 @@ bool ReplyTimeout::ReplyBoundPassed() const {
     return std::chrono::milliseconds(sinceCommand_.elapsed()) >= bound;
 }
 
+// A reply that kept arriving in pieces is named as incomplete, not as missing.
 void ReplyTimeout::Expire() {
+    const bool stillArriving = ReplyBoundPassed() && pop_.WaitSeconds < TimeOutMinutes() * 60;
+    const qint64 waited = sinceCommand_.isValid() ? sinceCommand_.elapsed() : 0;
     StopReplyTimer();
+    if (stillArriving) {
+        abort_(QStringLiteral("Die Antwort des Servers war nach ") + DurationText(waited) +
+               QStringLiteral(" noch nicht vollständig. Die Verbindung wird daher abgebrochen."));
+        return;
+    }
     abort_(QStringLiteral("Keine Antwort seit ") + QString::number(TimeOutMinutes()) +
            QStringLiteral(" Minute(n). Die Verbindung wird daher abgebrochen."));
+}
+
+QString ReplyTimeout::DurationText(qint64 milliseconds) {
+    const qint64 minutes = milliseconds / 60000;
+    if (minutes >= 1)
+        return minutes == 1 ? QStringLiteral("1 Minute")
+                            : QString::number(minutes) + QStringLiteral(" Minuten");
+    const qint64 seconds = std::max<qint64>(1, milliseconds / 1000);
+    return seconds == 1 ? QStringLiteral("1 Sekunde")
+                        : QString::number(seconds) + QStringLiteral(" Sekunden");
 }
 
 void ReplyTimeout::TimeOutListLostFocus(bool storeChoice) {

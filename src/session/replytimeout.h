@@ -50,6 +50,8 @@ public:
     bool ReplyBoundPassed() const;
     // Ends the wait and the session with the time-out message.
     void Expire();
+    // A wait as the message box names it: whole minutes, or seconds below a minute.
+    static QString DurationText(qint64 milliseconds);
     // The bound on a whole reply; without a value, ReplyLimitFactor times the chosen minutes.
     void SetReplyBound(std::optional<std::chrono::milliseconds> bound) { replyBound_ = bound; }
     // The time-out list has lost the focus. storeChoice: the window has finished loading.

@@ -49,6 +49,8 @@ class TestReplyTimeout : public QObject {
 private slots:
     void init() { KVSAMMLUNG::DeleteSettingValue(SettingKeys::TIMEOUT); }
 
+    void durationText_data();
+    void durationText();
     void storedPositionSelectsEntry_data();
     void storedPositionSelectsEntry();
     void sixtiethTickWithOneMinute();
@@ -184,6 +186,21 @@ void TestReplyTimeout::ticksWhileIdleDoNothing() {
         rig.timeout.Tick();
     QVERIFY(rig.aborts.isEmpty());
     QCOMPARE(rig.pop.WaitSeconds, 0);
+}
+
+// How long an incomplete reply kept arriving, as its message names it.
+void TestReplyTimeout::durationText_data() {
+    QTest::addColumn<qint64>("milliseconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("under a second") << qint64(300) << "1 Sekunde";
+    QTest::newRow("seconds") << qint64(45999) << "45 Sekunden";
+    QTest::newRow("one minute") << qint64(119999) << "1 Minute";
+    QTest::newRow("minutes") << qint64(10 * 60000 + 500) << "10 Minuten";
+}
+
+void TestReplyTimeout::durationText() {
+    QFETCH(qint64, milliseconds);
+    QTEST(ReplyTimeout::DurationText(milliseconds), "text");
 }
 
 QTEST_GUILESS_MAIN(TestReplyTimeout)

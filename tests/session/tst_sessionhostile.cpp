@@ -197,8 +197,9 @@ void TestSessionHostile::trickleMeetsTheReplyLimit_data() {
 }
 
 // Bound: every piece restarts the wait, yet the whole reply ends at its bound, counted by the
-// clock from its command, with the ordinary time-out message. Pieces come every 100 ms, far
-// quicker than the one-second tick: the session itself sees the bound pass.
+// clock from its command, with a message that names the reply as incomplete, not as missing.
+// Pieces come every 100 ms, far quicker than the one-second tick: the session itself sees the
+// bound pass.
 void TestSessionHostile::trickleMeetsTheReplyLimit() {
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, start);
@@ -223,7 +224,9 @@ void TestSessionHostile::trickleMeetsTheReplyLimit() {
         server.send(piece);
         QTest::qWait(100);
     }
-    QCOMPARE(rig.prompts.lastText(), timeOutText);
+    QCOMPARE(rig.prompts.lastText(),
+             QStringLiteral("Die Antwort des Servers war nach 1 Sekunde noch nicht vollständig. "
+                            "Die Verbindung wird daher abgebrochen."));
     // The command left a moment before the server saw it.
     QVERIFY2(sinceCommand.elapsed() >= boundMs - 250 && sinceCommand.elapsed() < boundMs + 1000,
              qPrintable(QString::number(sinceCommand.elapsed())));

@@ -599,6 +599,8 @@ void TestStepMachine::capabilities_data() {
         << false << false << false << "";
     QTest::newRow("expire 0 per user") << "+OK\r\nEXPIRE 0 USER\r\n.\r\n"
                                        << false << false << true << "";
+    QTest::newRow("expire 0 in leading zeros") << "+OK\r\nEXPIRE 0000000000\r\n.\r\n"
+                                               << false << false << true << "";
     QTest::newRow("names inside other words do not count")
         << "+OK\r\nX-STLS\r\nSASL STLS PIPELINING\r\n.\r\n"
         << false << false << false << "";

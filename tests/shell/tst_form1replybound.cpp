@@ -61,9 +61,11 @@ void TestForm1ReplyBound::tricklingReplyEndsAtItsBound() {
     const qint64 ended = sinceCommand.elapsed();
     pieces.stop();
 
-    QCOMPARE(f.prompts.lastText(),
-             QStringLiteral("Keine Antwort seit 2 Minute(n). Die Verbindung wird daher "
-                            "abgebrochen."));
+    QVERIFY2(f.prompts.lastText().startsWith(QStringLiteral("Die Antwort des Servers war nach ")) &&
+                 f.prompts.lastText().endsWith(
+                     QStringLiteral(" noch nicht vollständig. Die Verbindung wird daher "
+                                    "abgebrochen.")),
+             qPrintable(f.prompts.lastText()));
     QVERIFY2(ended >= boundMs && ended < boundMs + 1000, qPrintable(QString::number(ended)));
     QVERIFY(!session.ConnectionOpen());
 }

@@ -12,9 +12,7 @@ QString fixtureScript() {
     const QString configured = qEnvironmentVariable("BOXFEGER_DOVECOT_FIXTURE");
     if (!configured.isEmpty())
         return configured;
-    return QFileInfo(QStringLiteral(__FILE__))
-        .dir()
-        .absoluteFilePath(QStringLiteral("../../scripts/dovecot-fixture.sh"));
+    return QStringLiteral(BOXFEGER_SOURCE_DIR "/scripts/dovecot-fixture.sh");
 }
 
 QByteArray contents(const QString& path) {
