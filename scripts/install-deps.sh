@@ -10,7 +10,7 @@ packages=(
   dovecot-core dovecot-pop3d openssl
   gnome-keyring dbus-x11 libsecret-tools
   dbus-daemon python3-dbusmock
-  xvfb xauth xdotool desktop-file-utils appstream
+  xvfb xauth xdotool desktop-file-utils appstream xdg-utils
 )
 
 missing=()

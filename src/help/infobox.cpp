@@ -51,7 +51,7 @@ QString InfoBoxText(const QString& bracketedVersion) {
 QString InfoBoxMailLink(const QString& bracketedVersion, const QString& systemVersion) {
     return QStringLiteral("mailto:") + MakerSupportMail() + QStringLiteral("?subject=") +
            QStringLiteral("Ihre Software ") + ProgramName() + bracketedVersion +
-           QStringLiteral(" unter Windows ") + systemVersion;
+           QStringLiteral(" unter Linux ") + systemVersion;
 }
 
 } // namespace Help

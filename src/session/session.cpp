@@ -182,7 +182,7 @@ bool Session::writeCommands(const QString& commands) {
 void Session::StartTls() {
     if (!socket_.startTls()) {
         AbortSession(QStringLiteral("Die verschlüsselte Verbindung (STLS) ließ sich nicht "
-                                    "beginnen. Name und Passwort wurden nicht gesendet."));
+                                    "aufbauen. Postfachname und Passwort wurden nicht gesendet."));
         return;
     }
     // A handshake that fails is reported like a failed connection.
@@ -206,12 +206,12 @@ bool Session::AllowPlainLogOn() {
         return true;
     const QString host = pop_.ServerName.trimmed();
     const int port = pop_.ServerPort;
-    const QString where =
-        QLatin1Char('"') + host + QStringLiteral("\", Port ") + QString::number(port);
+    const QString where = QStringLiteral("„") + host + QStringLiteral("“ (Port ") +
+                          QString::number(port) + QLatin1Char(')');
     const PlainLogOnConsent::Kept kept = PlainLogOnConsent::KeptFor(host, port);
     if (kept == PlainLogOnConsent::Kept::Allowed) {
-        log_.LogInfo(QStringLiteral("Keine Verschlüsselung: Name und Passwort gehen im Klartext "
-                                    "zum Server (für ") +
+        log_.LogInfo(QStringLiteral("Keine Verschlüsselung: Postfachname und Passwort gehen im "
+                                    "Klartext zum Server (für ") +
                      where + QStringLiteral(" so erlaubt)"));
         return true;
     }
@@ -224,36 +224,36 @@ bool Session::AllowPlainLogOn() {
                                    "angeboten. Dass er es jetzt nicht tut, kann auf einen "
                                    "Angriff auf dem Weg zum Server hindeuten.");
     question += QStringLiteral("\r\rSicherer ist die Anmeldung über Port 995: Geben Sie als "
-                               "Server \"") +
+                               "Server „") +
                 host +
-                QStringLiteral(":995\" ein.\r\rTrotzdem ohne Verschlüsselung anmelden? Die "
-                               "Antwort \"Ja\" gilt auch für spätere Anmeldungen an diesem "
+                QStringLiteral(":995“ ein.\r\rTrotzdem ohne Verschlüsselung anmelden? Die "
+                               "Antwort „Ja“ gilt auch für spätere Anmeldungen an diesem "
                                "Server und Port.");
     if (!askToGoOn(question,
-                   QStringLiteral("Keine Verschlüsselung: Anmeldung abgelehnt, Name und Passwort "
-                                  "wurden nicht gesendet"),
-                   QStringLiteral("Anmeldung ohne Verschlüsselung abgelehnt")))
+                   QStringLiteral("Keine Verschlüsselung: Sie haben die Anmeldung abgebrochen, "
+                                  "Postfachname und Passwort wurden nicht gesendet"),
+                   QStringLiteral("Anmeldung abgebrochen: keine Verschlüsselung")))
         return false;
     PlainLogOnConsent::Allow(host, port);
-    log_.LogInfo(QStringLiteral("Keine Verschlüsselung: Name und Passwort gehen im Klartext zum "
-                                "Server (für ") +
+    log_.LogInfo(QStringLiteral("Keine Verschlüsselung: Postfachname und Passwort gehen im "
+                                "Klartext zum Server (für ") +
                  where + QStringLiteral(" erlaubt)"));
     return true;
 }
 
 bool Session::AllowListingDespiteExpiry() {
     if (!askToGoOn(
-            QStringLiteral("Der POP3-Server \"") + pop_.ServerName.trimmed() +
-                QStringLiteral("\" meldet \"EXPIRE 0\": Er löscht jede Nachricht, die abgerufen "
+            QStringLiteral("Der POP3-Server „") + pop_.ServerName.trimmed() +
+                QStringLiteral("“ meldet „EXPIRE 0“: Er löscht jede Nachricht, die abgerufen "
                                "wurde. Manche Server zählen dazu schon das Lesen der Kopfzeilen, "
                                "das die Nachrichtenübersicht und die Vorschau brauchen: Dann "
-                               "wären die aufgelisteten oder angesehenen Nachrichten nach dem "
-                               "Abmelden gelöscht.\r\rNachrichten trotzdem auflisten?"),
-            QStringLiteral("Der Server löscht abgerufene Nachrichten (EXPIRE 0): Auflisten "
-                           "abgelehnt"),
-            QStringLiteral("Auflisten abgelehnt (EXPIRE 0)")))
+                               "wären die eingelesenen oder angesehenen Nachrichten nach dem "
+                               "Abmelden gelöscht.\r\rPostfach trotzdem einlesen?"),
+            QStringLiteral("Der Server löscht abgerufene Nachrichten (EXPIRE 0): Sie haben das "
+                           "Einlesen abgebrochen"),
+            QStringLiteral("Einlesen abgebrochen (EXPIRE 0)")))
         return false;
-    log_.LogInfo(QStringLiteral("Der Server löscht abgerufene Nachrichten (EXPIRE 0): Auflisten "
+    log_.LogInfo(QStringLiteral("Der Server löscht abgerufene Nachrichten (EXPIRE 0): Einlesen "
                                 "erlaubt"));
     return true;
 }
@@ -340,7 +340,7 @@ void Session::RequestDeletion() {
         return;
     if (prompts_.show(Prompts::Icon::Question,
                       QStringLiteral("Alle markierten Nachrichten löschen?"),
-                      Prompts::Buttons::YesNo) == Prompts::Answer::Yes)
+                      Prompts::Buttons::YesNoDefaultNo) == Prompts::Answer::Yes)
         DeleteMarked();
 }
 
@@ -472,9 +472,9 @@ QString Session::ConnectionEndedText(int marked) {
                              : QString::number(marked) + QStringLiteral(" Nachrichten")) +
                 QStringLiteral(") gelten damit nicht mehr: Der Server hat nichts gelöscht, und "
                                "nach einer neuen Anmeldung markieren Sie die Nachrichten "
-                               "erneut.");
-    return text + QStringLiteral("\r\rUm weiterzuarbeiten, melden Sie sich erneut an (\"Bei "
-                                 "POP3-Server anmelden\").");
+                               "noch einmal.");
+    return text + QStringLiteral("\r\rUm weiterzuarbeiten, melden Sie sich erneut an („Bei "
+                                 "POP3-Server anmelden“).");
 }
 
 QString Session::ConnectFailureText(const QString& host, int port, Pop3Socket::ConnectError error) {

@@ -341,15 +341,15 @@ StepMachine::Outcome StepMachine::stlsReply(const QString& reply) {
     if (!IsOkReply(reply)) {
         host_.AbortSession(refusalText(
             QStringLiteral("Der Server bietet eine verschlüsselte Verbindung (STLS) an, hat sie "
-                           "aber abgelehnt. Name und Passwort wurden nicht gesendet."),
+                           "aber abgelehnt. Postfachname und Passwort wurden nicht gesendet."),
             reply));
         return Outcome::Done;
     }
     if (!rest_.isEmpty()) {
         host_.AbortSession(QStringLiteral(
             "Der Server hat nach seiner Zusage zur Verschlüsselung (STLS) weiteren "
-            "unverschlüsselten Text gesendet. Die Verbindung wird daher abgebrochen; Name und "
-            "Passwort wurden nicht gesendet."));
+            "unverschlüsselten Text gesendet. Die Verbindung wird daher abgebrochen; "
+            "Postfachname und Passwort wurden nicht gesendet."));
         return Outcome::Done;
     }
     pop_.Step = StepHandshake;
@@ -361,8 +361,8 @@ StepMachine::Outcome StepMachine::stlsReply(const QString& reply) {
 StepMachine::Outcome StepMachine::handshakeData(const QString&) {
     host_.AbortSession(QStringLiteral(
         "Der Server hat während der Vereinbarung der Verschlüsselung unverschlüsselten Text "
-        "gesendet. Die Verbindung wird daher abgebrochen; Name und Passwort wurden nicht "
-        "gesendet."));
+        "gesendet. Die Verbindung wird daher abgebrochen; Postfachname und Passwort wurden "
+        "nicht gesendet."));
     return Outcome::Done;
 }
 
@@ -490,7 +490,8 @@ bool StepMachine::nextInTurn() {
 StepMachine::Outcome StepMachine::keepAliveReply(const QString& reply) {
     if (!IsOkReply(reply)) {
         host_.AbortSession(refusalText(
-            QStringLiteral("Der Server hat die Verbindung nicht offen gehalten (NOOP abgelehnt)."),
+            QStringLiteral("Der Server hat den Befehl NOOP abgelehnt, mit dem die ruhende "
+                           "Verbindung offen gehalten wird. Die Verbindung wird daher beendet."),
             reply));
         return Outcome::Done;
     }

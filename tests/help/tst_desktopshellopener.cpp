@@ -73,9 +73,9 @@ void TestDesktopShellOpener::targetUrl_data() {
                           << QStringLiteral("http://kvarlo.example");
     QTest::newRow("mailto with plain subject")
         << QStringLiteral("mailto:support@kvarlo.example?subject=Ihre Software Boxfeger (V3.15) "
-                          "unter Windows 6.1.0")
+                          "unter Linux 6.1.0")
         << QStringLiteral("mailto:support@kvarlo.example?subject=Ihre%20Software%20Boxfeger%20("
-                          "V3.15)%20unter%20Windows%206.1.0");
+                          "V3.15)%20unter%20Linux%206.1.0");
     QTest::newRow("relative path") << QStringLiteral("hilfe/index.html") << QString();
     QTest::newRow("other scheme") << QStringLiteral("javascript:alert(1)") << QString();
     QTest::newRow("file scheme spelt out") << QStringLiteral("file:///etc/passwd") << QString();

@@ -186,10 +186,10 @@ void TestInfoForm::mailLink_data() {
 
     QTest::newRow("revision 1") << 1
                                 << QStringLiteral(
-                                       "Ihre Software Boxfeger (V3.15) unter Windows 5.1.2600");
+                                       "Ihre Software Boxfeger (V3.15) unter Linux 5.1.2600");
     QTest::newRow("revision 100") << 100
                                   << QStringLiteral(
-                                         "Ihre Software Boxfeger (V3.15a) unter Windows 5.1.2600");
+                                         "Ihre Software Boxfeger (V3.15a) unter Linux 5.1.2600");
 }
 
 // The subject goes out as it is: blanks and parentheses unencoded, capitals kept.
@@ -296,7 +296,7 @@ void TestInfoForm::clicks_data() {
     QTest::newRow("mail button") << QStringLiteral("Btn0")
                                  << QStringLiteral("mailto:") + Help::MakerSupportMail() +
                                         QStringLiteral("?subject=Ihre Software Boxfeger (V3.15) "
-                                                       "unter Windows ") +
+                                                       "unter Linux ") +
                                         Help::WindowsVersionText()
                                  << 1;
 }

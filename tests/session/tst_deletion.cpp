@@ -528,7 +528,7 @@ void TestDeletion::requestDeletionAsksFirst() {
     QCOMPARE(rig.prompts.shown.size(), 1);
     QCOMPARE(rig.prompts.shown[0].text, QStringLiteral("Alle markierten Nachrichten löschen?"));
     QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Question);
-    QCOMPARE(rig.prompts.shown[0].buttons, Prompts::Buttons::YesNo);
+    QCOMPARE(rig.prompts.shown[0].buttons, Prompts::Buttons::YesNoDefaultNo);
     QCOMPARE(rig.socket.sent.mid(answered), yes ? QStringList{"NOOP\r\n"} : QStringList());
     QCOMPARE(rig.session.Record().ListComplete, !yes);
 }

@@ -181,16 +181,18 @@ void TestSessionProvider::noEncryptionAsksFirst() {
         if (!yes) {
             QCOMPARE(r->socket.sent, QStringList{"CAPA\r\n"});
             QVERIFY(!r->session.ConnectionOpen());
-            QCOMPARE(r->window.status, QStringLiteral(" Anmeldung ohne Verschlüsselung abgelehnt"));
+            QCOMPARE(r->window.status,
+                     QStringLiteral(" Anmeldung abgebrochen: keine Verschlüsselung"));
             QCOMPARE(PlainLogOnConsent::KeptFor(plain_.host(), plain_.port()),
                      PlainLogOnConsent::Kept::Nothing);
             continue;
         }
         QVERIFY2(r->resting(), qPrintable(r->logged.right(800)));
         QCOMPARE(r->list.Count(), 60);
-        QVERIFY(r->logged.contains(QStringLiteral("Keine Verschlüsselung: Name und Passwort gehen "
-                                                  "im Klartext zum Server (für \"127.0.0.1\", "
-                                                  "Port ")));
+        QVERIFY(
+            r->logged.contains(QStringLiteral("Keine Verschlüsselung: Postfachname und Passwort "
+                                              "gehen im Klartext zum Server (für „127.0.0.1“ "
+                                              "(Port ")));
     }
     auto again = rig(plain_);
     again->session.SetLoopbackCountsAsRemote(true);

@@ -60,7 +60,9 @@ void TestSessionRest::noopKeepsTheRestingSessionOpen() {
     QVERIFY(WaitUntil([&] { return noops(rig) == 4; }));
     rig.socket.inject(QStringLiteral("-ERR Disconnected for inactivity.\r\n"));
     QVERIFY(rig.expectAbortState());
-    QVERIFY(rig.prompts.lastText().contains(QStringLiteral("NOOP abgelehnt")));
+    QVERIFY(rig.prompts.lastText().startsWith(
+        QStringLiteral("Der Server hat den Befehl NOOP abgelehnt, mit dem die ruhende Verbindung "
+                       "offen gehalten wird.")));
 }
 
 // The interval counts at rest only: a reply that is awaited longer than it gets no NOOP between.
@@ -124,8 +126,8 @@ void TestSessionRest::serverEndingTheSessionTellsWhatIsLost_data() {
     QTest::addColumn<QList<int>>("marked");
     QTest::addColumn<QString>("text");
 
-    const QString tail = QStringLiteral("\r\rUm weiterzuarbeiten, melden Sie sich erneut an (\"Bei "
-                                        "POP3-Server anmelden\").");
+    const QString tail = QStringLiteral("\r\rUm weiterzuarbeiten, melden Sie sich erneut an („Bei "
+                                        "POP3-Server anmelden“).");
     QTest::newRow("nothing marked")
         << QList<int>{} << QStringLiteral("Der POP3-Server hat die Verbindung beendet.") + tail;
     QTest::newRow("one marked") << QList<int>{3}
@@ -133,14 +135,14 @@ void TestSessionRest::serverEndingTheSessionTellsWhatIsLost_data() {
                                                   "Ihre Markierungen (1 Nachricht) gelten damit "
                                                   "nicht mehr: Der Server hat nichts gelöscht, "
                                                   "und nach einer neuen Anmeldung markieren Sie "
-                                                  "die Nachrichten erneut.") +
+                                                  "die Nachrichten noch einmal.") +
                                        tail;
     QTest::newRow("three marked") << QList<int>{1, 2, 4}
                                   << QStringLiteral("Der POP3-Server hat die Verbindung beendet. "
                                                     "Ihre Markierungen (3 Nachrichten) gelten "
                                                     "damit nicht mehr: Der Server hat nichts "
                                                     "gelöscht, und nach einer neuen Anmeldung "
-                                                    "markieren Sie die Nachrichten erneut.") +
+                                                    "markieren Sie die Nachrichten noch einmal.") +
                                          tail;
 }
 

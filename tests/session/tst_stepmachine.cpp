@@ -671,12 +671,12 @@ void TestStepMachine::stlsReply_data() {
     QTest::newRow("plain text slipped in after it")
         << "+OK Begin TLS\r\n+OK injected\r\n"
         << "abort Der Server hat nach seiner Zusage zur Verschlüsselung (STLS) weiteren "
-           "unverschlüsselten Text gesendet. Die Verbindung wird daher abgebrochen; Name und "
-           "Passwort wurden nicht gesendet.";
+           "unverschlüsselten Text gesendet. Die Verbindung wird daher abgebrochen; "
+           "Postfachname und Passwort wurden nicht gesendet.";
     QTest::newRow("refused") << "-ERR TLS not available\r\n"
                              << "abort Der Server bietet eine verschlüsselte Verbindung (STLS) "
-                                "an, hat sie aber abgelehnt. Name und Passwort wurden nicht "
-                                "gesendet.\r\rDer Server meldet: -ERR TLS not available";
+                                "an, hat sie aber abgelehnt. Postfachname und Passwort wurden "
+                                "nicht gesendet.\r\rDer Server meldet: -ERR TLS not available";
 }
 
 void TestStepMachine::stlsReply() {

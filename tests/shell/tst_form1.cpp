@@ -241,7 +241,7 @@ void TestForm1::deleteButtonAsksFirst() {
     QCOMPARE(f.prompts.shown.size(), 1);
     QCOMPARE(f.prompts.shown[0].text, QStringLiteral("Alle markierten Nachrichten löschen?"));
     QCOMPARE(f.prompts.shown[0].icon, Prompts::Icon::Question);
-    QCOMPARE(f.prompts.shown[0].buttons, Prompts::Buttons::YesNo);
+    QCOMPARE(f.prompts.shown[0].buttons, Prompts::Buttons::YesNoDefaultNo);
     QVERIFY(f.socket->sent.isEmpty());
 }
 

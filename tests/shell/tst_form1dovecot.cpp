@@ -199,7 +199,7 @@ void TestForm1Dovecot::marksWithButtonsCheckBoxAndEnterThenDeletes() {
     QCOMPARE(w.prompts.shown.size(), 1);
     QCOMPARE(w.prompts.shown.first().text, QStringLiteral("Alle markierten Nachrichten löschen?"));
     QCOMPARE(w.prompts.shown.first().icon, Prompts::Icon::Question);
-    QCOMPARE(w.prompts.shown.first().buttons, Prompts::Buttons::YesNo);
+    QCOMPARE(w.prompts.shown.first().buttons, Prompts::Buttons::YesNoDefaultNo);
     QVERIFY2(w.waitFor([&] { return w.pop().ListComplete; }) && w.resting(), qPrintable(w.logged));
 
     QCOMPARE(w.socket->sent.mid(sentStart, 4),
