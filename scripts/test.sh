@@ -9,4 +9,7 @@ cmake --build build -j"$(nproc)"
 # The fuzz targets in their own clang build, a short run each; before ctest, whose closing lines
 # are the verdict.
 bash scripts/fuzz.sh 15
+# The tests that feed server data through the parsers, under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan).
+bash scripts/sanitize.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -183,7 +183,10 @@ void TestSessionHostile::hugeReplyEndsTheSession() {
     QVERIFY(WaitUntil([&] { return server.closed; }));
     const qint64 after = residentKiB();
     qInfo() << "resident before" << before << "KiB, after" << after << "KiB";
+#ifndef __SANITIZE_ADDRESS__
+    // (AddressSanitizer keeps freed memory in quarantine, so there the figure says nothing.)
     QVERIFY(after - before < 20 * 1024);
+#endif
 }
 
 void TestSessionHostile::trickleMeetsTheReplyLimit_data() {
