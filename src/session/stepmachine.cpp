@@ -456,8 +456,11 @@ void StepMachine::startWalk() {
 
 // Fills the window: LIST n and TOP n 0 for every message counted, then the LIST past the last
 // one, which the server refuses. Nothing beyond: a server with more messages than it counted
-// has not told the truth about its mailbox.
+// has not told the truth about its mailbox. Once the window is full it is topped up only when
+// half of it has been answered, so the commands go out in a few large writes, not one by one.
 void StepMachine::writeAhead() {
+    if (ahead_.size() + 1 > size_t(PipelineWindow / 2))
+        return;
     QString commands;
     while (ahead_.size() + 1 < size_t(PipelineWindow) && nextAhead_ <= 2 * statCount_) {
         const int number = nextAhead_ / 2 + 1;

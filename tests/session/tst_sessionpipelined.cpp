@@ -131,21 +131,28 @@ void TestSessionPipelined::sameAsOneAtATime() {
         QCOMPARE(captions.filter(QStringLiteral("Nachrichten)")).size(), messages);
 }
 
-// However large the mailbox, no more than the window is on its way before replies come.
+// However large the mailbox, no more than the window is on its way before replies come, and it
+// is topped up in one write once half of it has been answered.
 void TestSessionPipelined::windowIsBounded() {
     SessionRig rig;
     FakeMailbox box = logOnAhead(rig, 1000, false);
     QCOMPARE(rig.lastSent(), QStringLiteral("STAT\r\n"));
     rig.socket.inject(box.reply(QStringLiteral("STAT")));
-    const QString ahead = rig.socket.sentText().mid(rig.socket.sentText().indexOf("LIST 1\r\n"));
-    QCOMPARE(ahead.count(QStringLiteral("\r\n")), StepMachine::PipelineWindow);
-    QVERIFY(ahead.startsWith(QStringLiteral("LIST 1\r\nTOP 1 0\r\nLIST 2\r\n")));
-    // One more goes out for each reply taken.
-    rig.socket.inject(box.reply(QStringLiteral("LIST 1")));
-    QCOMPARE(rig.socket.sentText()
-                 .mid(rig.socket.sentText().indexOf("LIST 1\r\n"))
-                 .count(QStringLiteral("\r\n")),
-             StepMachine::PipelineWindow + 1);
+    const auto inFlight = [&] { return SentLines(rig).size() - 4; }; // after CAPA USER PASS STAT
+    QCOMPARE(inFlight(), StepMachine::PipelineWindow);
+    QVERIFY(rig.socket.sentText().endsWith(QStringLiteral("LIST 512\r\nTOP 512 0\r\n")));
+    const qsizetype writes = rig.socket.sent.size();
+    // Replies to half the window less one: nothing more goes out.
+    const QStringList lines = SentLines(rig);
+    qsizetype answered = 4;
+    for (; answered < 4 + StepMachine::PipelineWindow / 2 - 1; ++answered)
+        rig.socket.inject(box.reply(lines[answered]));
+    QCOMPARE(rig.socket.sent.size(), writes);
+    // One more: the window is full again, in a single write.
+    rig.socket.inject(box.reply(lines[answered++]));
+    QCOMPARE(rig.socket.sent.size(), writes + 1);
+    QCOMPARE(inFlight() - (answered - 4), qsizetype(StepMachine::PipelineWindow));
+    QCOMPARE(rig.list.Count(), StepMachine::PipelineWindow / 4);
 }
 
 // A server whose replies to a listing sent ahead do not match their commands: a reply
