@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdint>
@@ -81,7 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProtocolLog log;
     AlternatingPrompts prompts;
     FakeInternet internet;
+    // What an earlier input left in the settings (kept answers to questions) must not steer
+    // this one.
+    static const QString store = QDir::tempPath() + QStringLiteral("/boxfeger-fuzz-config/") +
+                                 QStringLiteral("Kvarlo Software");
+    if (QFileInfo::exists(store))
+        QDir(store).removeRecursively();
     Session session(socket, list, log, prompts, internet);
+    // Whenever the fuzzer lets the event loop run, a resting session sends its keep-alive.
+    session.SetKeepAliveInterval(std::chrono::milliseconds(0));
     session.SetAccount(
         {QStringLiteral("mailhost"), 110, QStringLiteral("anna"), QString::fromLatin1(Password)});
     session.ConnectSession();
@@ -163,6 +172,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 break;
             }
+            case 14: // the event loop: keep-alive, deferred actions
+                QCoreApplication::processEvents();
+                break;
+            case 15:
+                socket.finishHandshake();
+                break;
+            case 16:
+                socket.remote = !socket.remote;
+                break;
             default:
                 break;
             }

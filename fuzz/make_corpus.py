@@ -5,7 +5,8 @@ import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ACTION = {"tick": 0xE0, "timeout": 0xE1, "preview1": 0xE2, "preview_row": 0xE3, "delete": 0xE4,
-          "ask_delete": 0xE5, "sort": 0xE6, "connect": 0xE7, "drop": 0xE8, "noop": 0xE9, "repeat": 0xED}
+          "ask_delete": 0xE5, "sort": 0xE6, "connect": 0xE7, "drop": 0xE8, "noop": 0xE9, "repeat": 0xED,
+          "events": 0xEE, "handshake": 0xEF, "remote": 0xF0}
 MAX_CHUNK = 0xDF
 
 
@@ -76,6 +77,19 @@ session = {
     + act("repeat", 0x7F),
     "top_refused": transcript(LOGON) + transcript(LISTING[:1])
     + chunks("-ERR Disconnected for inactivity.\r\n"),
+    # A resting session's keep-alive NOOP, answered and refused.
+    "keep_alive": transcript(LOGON) + transcript(LISTING) + act("events") + chunks("+OK\r\n")
+    + act("events") + chunks("-ERR Disconnected for inactivity.\r\n"),
+    # STLS, the finished handshake, CAPA asked anew, the log-on and the listing.
+    "stls_handshake": transcript(STLS) + act("handshake")
+    + transcript(["+OK\r\nUSER\r\nLOGIN-DELAY 60\r\n.\r\n", "+OK\r\n", "+OK Logged in.\r\n"])
+    + transcript(LISTING),
+    # A server elsewhere without encryption: the question before the log-on in clear text.
+    "plain_remote": act("remote") + transcript(LOGON) + transcript(LISTING) + act("connect")
+    + transcript(LOGON[:2]),
+    # A listing sent ahead whose server skips the reply to TOP 1 0.
+    "listing_ahead_skipped": transcript(LOGON_AHEAD) + chunks(LISTING[0] + "".join(LISTING[2:]))
+    + transcript(LOGON) + transcript(LISTING),
 }
 
 helpers = {
