@@ -1,8 +1,6 @@
 #include "support/testcertificates.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -10,11 +8,7 @@ namespace {
 // The script sits in the source tree; BOXFEGER_DOVECOT_FIXTURE names another one.
 QString fixtureScript() {
     const QString configured = qEnvironmentVariable("BOXFEGER_DOVECOT_FIXTURE");
-    if (!configured.isEmpty())
-        return configured;
-    return QFileInfo(QStringLiteral(__FILE__))
-        .dir()
-        .absoluteFilePath(QStringLiteral("../../scripts/dovecot-fixture.sh"));
+    return configured.isEmpty() ? QStringLiteral(BOXFEGER_FIXTURE_SCRIPT) : configured;
 }
 
 QByteArray contents(const QString& path) {
