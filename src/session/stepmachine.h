@@ -24,6 +24,9 @@ struct PopSession;
 // commands at a time; the log still shows each command just before its reply, and the rows
 // come out as from the walk one command at a time, which the other servers get.
 //
+// Name and password never go in clear text to a server whose capability list lacks USER. A
+// refused log-on is named by the refusal's response code where the server gives one.
+//
 // Every chunk is logged as it arrives. A reply belongs to the step that awaits it, and that
 // step says what makes it whole: a single-line reply ends with its CR LF, a multi-line reply
 // with its final dot line, however the network splits them. Data that belongs to no awaited
