@@ -31,7 +31,8 @@ LOGON = ("+OK Dovecot (Debian) ready.\r\n", "-ERR Unknown command.\r\n", "+OK\r\
          "+OK Logged in.\r\n")
 # A server that takes commands ahead: CAPA lists PIPELINING, STAT counts the messages.
 LOGON_AHEAD = ("+OK Dovecot (Debian) ready.\r\n",
-               "+OK\r\nCAPA\r\nTOP\r\nUIDL\r\nPIPELINING\r\nEXPIRE 0\r\nLOGIN-DELAY 900\r\n.\r\n",
+               "+OK\r\nCAPA\r\nTOP\r\nUIDL\r\nUSER\r\nPIPELINING\r\nEXPIRE 0\r\nLOGIN-DELAY 900\r\n"
+               ".\r\n",
                "+OK\r\n", "+OK Logged in.\r\n", "+OK 2 900\r\n")
 STLS = ("+OK Dovecot (Debian) ready.\r\n", "+OK\r\nSTLS\r\nUSER\r\n.\r\n",
         "+OK Begin TLS negotiation now.\r\n")
@@ -65,6 +66,10 @@ session = {
     "listing_ahead_split": transcript(LOGON_AHEAD, 5) + transcript(LISTING, 3),
     "stls": transcript(STLS) + act("tick") + act("timeout"),
     "stls_injected": transcript(STLS[:2]) + chunks(STLS[2] + "+OK injected\r\n"),
+    "no_user": transcript(LOGON[:1]) + chunks("+OK\r\nTOP\r\nSASL PLAIN LOGIN\r\nRESP-CODES\r\n.\r\n"),
+    "refused_in_use": transcript(LOGON[:3]) + chunks("-ERR [IN-USE] Mailbox is locked.\r\n"),
+    "deletion_delayed": transcript(LOGON_AHEAD) + chunks("".join(LISTING)) + act("delete", 0b10)
+    + transcript(DELETION) + act("tick"),
     "refused_greeting": chunks("-ERR Too many connections.\r\n"),
     "empty_mailbox": transcript(LOGON) + chunks("-ERR There's no message 1.\r\n")
     + act("noop") + chunks("+OK\r\n"),

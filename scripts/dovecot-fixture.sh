@@ -28,6 +28,8 @@
 #   expired     for the same, from the test CA, expired in 2020
 #   otherhost   for mail.example.org only, from the test CA
 #   unknownca   for the same, from a second CA that nobody is told about
+#   selfsigned, selfsigned2  two self-signed certificates for 127.0.0.1 and localhost, as a
+#               server without a CA shows them (before and after it renews its certificate)
 #
 # Users: "anna" with password "geheim", "leer" with password "leer", and "jürgen€" with password
 # "pässwörd€" (UTF-8; Maildir below DIR/home/umlaut); their Maildirs are
@@ -321,6 +323,18 @@ make_certificate() {
         -extfile "$tls/$name.ext" "${dates[@]}" >>"$tls/openssl.log" 2>&1
 }
 
+# A self-signed certificate for a server: NAME, common name, subjectAltName.
+make_self_signed() {
+    local name=$1 cn=$2 san=$3
+    local tls=$dir/tls
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n' >"$tls/$name.ext"
+    printf 'extendedKeyUsage=serverAuth\nsubjectAltName=%s\n' "$san" >>"$tls/$name.ext"
+    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+        -keyout "$tls/$name.key" -out "$tls/$name.csr" -subj "/CN=$cn" 2>>"$tls/openssl.log"
+    openssl x509 -req -in "$tls/$name.csr" -signkey "$tls/$name.key" -out "$tls/$name.pem" \
+        -days 2 -extfile "$tls/$name.ext" 2>>"$tls/openssl.log"
+}
+
 # The bookkeeping that "openssl ca" needs for a CA.
 make_ca_config() {
     local name=$1 tls=$dir/tls
@@ -354,6 +368,8 @@ make_certificates() {
     make_certificate expired 127.0.0.1 "$here" ca 20200101000000Z 20200201000000Z
     make_certificate otherhost mail.example.org "DNS:mail.example.org" ca
     make_certificate unknownca 127.0.0.1 "$here" otherca
+    make_self_signed selfsigned 127.0.0.1 "$here"
+    make_self_signed selfsigned2 127.0.0.1 "$here"
     # Dovecot reads the keys as root at its start; nobody else needs them.
     chmod 600 "$tls"/*.key
 }

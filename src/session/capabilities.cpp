@@ -39,6 +39,7 @@ Capabilities Capabilities::FromReply(QStringView reply) {
     Capabilities found;
     if (!IsOkReply(reply.toString()))
         return found;
+    found.answered = true;
     int lines = 0;
     bool status = true;
     for (QStringView line : reply.tokenize(QLatin1StringView("\r\n"))) {
@@ -51,7 +52,9 @@ Capabilities Capabilities::FromReply(QStringView reply) {
         if (words.isEmpty())
             continue;
         const QStringView name = words.front();
-        if (name.compare(QLatin1StringView("STLS"), Qt::CaseInsensitive) == 0) {
+        if (name.compare(QLatin1StringView("USER"), Qt::CaseInsensitive) == 0) {
+            found.user = true;
+        } else if (name.compare(QLatin1StringView("STLS"), Qt::CaseInsensitive) == 0) {
             found.stls = true;
         } else if (name.compare(QLatin1StringView("PIPELINING"), Qt::CaseInsensitive) == 0) {
             found.pipelining = true;
@@ -59,7 +62,7 @@ Capabilities Capabilities::FromReply(QStringView reply) {
             found.expireAtOnce = words.size() > 1 && IsZero(words[1]);
         } else if (name.compare(QLatin1StringView("LOGIN-DELAY"), Qt::CaseInsensitive) == 0) {
             if (words.size() > 1 && IsDigits(words[1]))
-                found.loginDelay = words[1].toString();
+                found.loginDelay = words[1].toInt();
         }
     }
     return found;

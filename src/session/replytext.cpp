@@ -49,6 +49,23 @@ QString ReplyReason(const QString& reply, int maxLength) {
     return line;
 }
 
+QString ResponseCode(const QString& reply) {
+    const QLatin1StringView start("-ERR [");
+    if (!reply.startsWith(start))
+        return {};
+    const QStringView head =
+        QStringView(reply).sliced(start.size()).left(MaxResponseCodeLength + 1);
+    const qsizetype end = head.indexOf(QLatin1Char(']'));
+    if (end <= 0)
+        return {};
+    const QStringView code = head.left(end);
+    const bool word = std::all_of(code.begin(), code.end(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+               c == u'-' || c == u'/';
+    });
+    return word ? code.toString().toUpper() : QString();
+}
+
 bool NamesPlainTextRefusal(const QString& reply) {
     // "[AUTH]" alone is no such word: it marks credentials refused for any reason, a wrong
     // password among them.

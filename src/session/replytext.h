@@ -22,6 +22,12 @@ int LeadingNumber(const QString& text);
 // character shown as "?", and cut to maxLength characters (with "..." after a cut).
 QString ReplyReason(const QString& reply, int maxLength);
 
+// The response code of a refusal (RFC 2449): the word in square brackets right after "-ERR ",
+// in upper case ("AUTH", "SYS/TEMP", "LOGIN-DELAY"); empty when the reply carries none. Only
+// the first MaxResponseCodeLength characters inside the brackets are looked at.
+QString ResponseCode(const QString& reply);
+constexpr int MaxResponseCodeLength = 64;
+
 // True when a refusal says that the server takes no log-on in clear text, in the usual wording
 // of such a refusal ("Plaintext authentication disallowed on non-secure (SSL/TLS) connections").
 bool NamesPlainTextRefusal(const QString& reply);

@@ -12,7 +12,18 @@
 #include "util/programname.h"
 #include "util/prompts.h"
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// "1 Sekunde", "2 Sekunden".
+QString SecondsText(qint64 seconds) {
+    return QString::number(seconds) +
+           (seconds == 1 ? QStringLiteral(" Sekunde") : QStringLiteral(" Sekunden"));
+}
+
+} // namespace
 
 Session::Session(Pop3Socket& socket, MessageList& list, ProtocolLog& log, Prompts& prompts,
                  InternetConnection& internet, QObject* parent)
@@ -37,6 +48,9 @@ Session::Session(Pop3Socket& socket, MessageList& list, ProtocolLog& log, Prompt
     keepAlive_.setSingleShot(true);
     keepAlive_.setInterval(DefaultKeepAliveInterval);
     connect(&keepAlive_, &QTimer::timeout, this, &Session::keepAliveDue);
+    logOnWait_.setSingleShot(true);
+    logOnWait_.setTimerType(Qt::PreciseTimer);
+    connect(&logOnWait_, &QTimer::timeout, this, &Session::logOnWaitDue);
 }
 
 Session::~Session() = default;
@@ -53,6 +67,7 @@ void Session::FillTimeOutList() {
 }
 
 void Session::Shutdown() {
+    logOnWait_.stop();
     socket_.close();
     awaitingConnection_ = false;
     connectionOpen_ = false;
@@ -101,6 +116,7 @@ void Session::ConnectSession() {
     setButtons(false, display_.deleteEnabled);
     pop_.ListComplete = false;
     deferred_ = nullptr;
+    logOnWait_.stop();
     socket_.close();
     steps_.BeginLogOn();
     timeout_.StartReplyTimer();
@@ -118,6 +134,7 @@ void Session::ConnectSession() {
 
 void Session::AbortSession(const QString& message) {
     timeout_.StopReplyTimer();
+    logOnWait_.stop();
     deferred_ = nullptr;
     // Whatever was gathered of the reply is of no use any more; it may be large.
     steps_.BeginCommand();
@@ -129,6 +146,61 @@ void Session::AbortSession(const QString& message) {
     ShowStatus(QStringLiteral("Abbruch wegen Fehler"));
     if (!message.isEmpty())
         prompts_.show(Prompts::Icon::Error, message, Prompts::Buttons::Ok);
+}
+
+void Session::LoggedOn(int loginDelay) {
+    loginDelay_ = std::clamp(loginDelay, 0, MaxLogOnDelay);
+    loggedOnAt_.start();
+}
+
+void Session::LogOnAgain() {
+    const std::chrono::milliseconds wait =
+        loginDelay_ > 0 && loggedOnAt_.isValid()
+            ? (loginDelay_ + 1) * logOnDelaySecond_ -
+                  std::chrono::milliseconds(loggedOnAt_.elapsed())
+            : std::chrono::milliseconds(0);
+    if (wait <= std::chrono::milliseconds(0)) {
+        ConnectSession();
+        return;
+    }
+    // The old connection goes now, and with it the rows, which no longer name the server's
+    // messages; the list is read afresh after the wait.
+    timeout_.StopReplyTimer();
+    deferred_ = nullptr;
+    awaitingConnection_ = false;
+    connectionOpen_ = false;
+    socket_.close();
+    list_.RemoveAll();
+    display_.listFrameCaption = ListFrameCaption();
+    pop_.ListComplete = false;
+    logOnAllowed_ = QDeadlineTimer(wait, Qt::PreciseTimer);
+    const auto second = logOnDelaySecond_.count();
+    log_.LogInfo(QStringLiteral("Der Server verlangt ") + QString::number(loginDelay_) +
+                 QStringLiteral(" Sekunden zwischen zwei Anmeldungen (LOGIN-DELAY): Die neue "
+                                "Anmeldung wartet noch ") +
+                 SecondsText((wait.count() + second - 1) / second));
+    display_.loginEnabled = true;
+    display_.deleteEnabled = false;
+    logOnWaitDue();
+}
+
+// Runs at every whole second still to wait, so the count-down steps evenly.
+void Session::logOnWaitDue() {
+    const qint64 remaining = logOnAllowed_.remainingTime();
+    if (remaining <= 0) {
+        ConnectSession();
+        return;
+    }
+    const qint64 second = logOnDelaySecond_.count();
+    const qint64 toNextWhole = remaining % second;
+    logOnWait_.start(std::chrono::milliseconds(toNextWhole > 0 ? toNextWhole : second));
+    ShowStatus(LogOnWaitText(int((remaining + second - 1) / second), loginDelay_));
+}
+
+QString Session::LogOnWaitText(int seconds, int delay) {
+    return QStringLiteral("Neue Anmeldung in ") + SecondsText(seconds) +
+           QStringLiteral(" (der Server verlangt ") + QString::number(delay) +
+           QStringLiteral(" Sekunden zwischen zwei Anmeldungen) ...");
 }
 
 void Session::ShowStatus(const QString& text) {

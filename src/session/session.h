@@ -9,6 +9,8 @@
 #include "session/stepmachine.h"
 #include "settings/account.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -48,7 +50,22 @@ public:
     // The command line asked to hang up the dial-up connection at the end.
     void RequestHangUp() { pop_.HangUpRequested = true; }
 
-    void ConnectSession() override;
+    // Logs on with the account set (the user's own log-on: it never waits).
+    void ConnectSession();
+    // A log-on the program starts by itself (after a deletion pass, say): it waits, counting
+    // down in the status bar, until the log-on delay that the server announced (LOGIN-DELAY)
+    // has passed since the last log-on, and a second more, as servers count whole seconds.
+    // Meanwhile no connection is open, the list is empty, and the user may log on at once.
+    void LogOnAgain() override;
+    // The longest wait of LogOnAgain, whatever a server announces.
+    static constexpr int MaxLogOnDelay = 3600;
+    // Tests shorten the seconds of that wait.
+    void SetLogOnDelaySecond(std::chrono::milliseconds second) { logOnDelaySecond_ = second; }
+    // True while LogOnAgain waits.
+    bool WaitingToLogOn() const { return logOnWait_.isActive(); }
+    // The status text while LogOnAgain waits: seconds still to wait, of the delay asked for.
+    static QString LogOnWaitText(int seconds, int delay);
+
     void AbortSession(const QString& message) override;
     void ShowStatus(const QString& text) override;
 
@@ -130,6 +147,7 @@ private:
     bool AllowPlainLogOn() override;
     bool AllowListingDespiteExpiry() override;
     void KeptAlive() override;
+    void LoggedOn(int loginDelay) override;
     void StartReplyTimer() override { timeout_.StartReplyTimer(); }
     void ContinueReplyTimer() override { timeout_.ContinueReplyTimer(); }
     void StopReplyTimer() override { timeout_.StopReplyTimer(); }
@@ -143,6 +161,8 @@ private:
     // The session ends at the user's choice, with nothing more sent and no error message.
     void endByChoice(const QString& status);
     void keepAliveDue();
+    // The log-on delay's wait: the count-down, or the log-on once it has passed.
+    void logOnWaitDue();
     // A command asked for while a keep-alive NOOP is answered runs once its reply is in.
     bool deferWhileKeepingAlive(std::function<void()> action);
     int markedCount() const;
@@ -173,5 +193,11 @@ private:
     quint64 connections_ = 0; // log-ons started, so a loss is known to belong to an old one
     bool loopbackCountsAsRemote_ = false;
     QTimer keepAlive_;
+    // The server's log-on delay, counted from the last accepted log-on.
+    int loginDelay_ = 0;
+    QElapsedTimer loggedOnAt_;
+    std::chrono::milliseconds logOnDelaySecond_{std::chrono::seconds(1)};
+    QDeadlineTimer logOnAllowed_;
+    QTimer logOnWait_;
     std::function<void()> deferred_;
 };

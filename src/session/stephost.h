@@ -18,8 +18,13 @@ public:
     virtual void AwaitCommand(const QString& command) = 0;
     virtual void AbortSession(const QString& message) = 0;
     virtual void ShowStatus(const QString& text) = 0;
-    // Logs on afresh with the same account.
-    virtual void ConnectSession() = 0;
+    // Logs on afresh with the same account, on the program's own account (after a deletion
+    // pass, say): the log-on waits until the server's log-on delay has passed. Every log-on
+    // the program starts by itself goes through here.
+    virtual void LogOnAgain() = 0;
+    // The server has accepted the log-on; it asks for loginDelay seconds (0: none) before the
+    // next one (LOGIN-DELAY).
+    virtual void LoggedOn(int loginDelay) = 0;
 
     virtual void StartReplyTimer() = 0;
     // Part of the awaited reply came; the wait for the rest counts within the reply's limit.

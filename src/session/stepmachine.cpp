@@ -2,6 +2,7 @@
 
 #include "list/headerfields.h"
 #include "list/messagelist.h"
+#include "session/logonrefusal.h"
 #include "session/popsession.h"
 #include "session/protocollog.h"
 #include "session/replytext.h"
@@ -327,6 +328,15 @@ StepMachine::Outcome StepMachine::capaReply(const QString&) {
             send(QStringLiteral("STLS"));
             return Outcome::Done;
         }
+        // A server that lists its capabilities without USER takes no name and password here;
+        // sending them would only let them be read on the way.
+        if (capabilities_.answered && !capabilities_.user) {
+            info(QStringLiteral("Der Server bietet ohne Verschlüsselung keine Anmeldung mit "
+                                "Postfachname und Passwort an (kein USER, kein STLS): Nichts "
+                                "gesendet"));
+            host_.AbortSession(LogOnRefusal::NoClearTextLogOn(pop_.ServerName));
+            return Outcome::Done;
+        }
         if (!host_.AllowPlainLogOn())
             return Outcome::Done;
     }
@@ -378,17 +388,21 @@ QString StepMachine::refusalText(const QString& text, const QString& reply) cons
     const QString reason = ReplyReason(reply, MaxReasonLength);
     if (!reason.isEmpty())
         message += QStringLiteral("\r\rDer Server meldet: ") + reason;
-    if (!host_.ConnectionEncrypted() && NamesPlainTextRefusal(reply))
-        message += QStringLiteral("\r\rDer Server nimmt Name und Passwort nur über eine "
-                                  "verschlüsselte Verbindung an. Geben Sie als Server \"") +
-                   pop_.ServerName.trimmed() +
-                   QStringLiteral(":995\" ein, um sich verschlüsselt (TLS) anzumelden.");
+    // "[AUTH]" alone also marks a wrong password; from a server that did not list USER, it
+    // means the log-on in clear text.
+    const bool noUser = capabilities_.answered && !capabilities_.user;
+    if (!host_.ConnectionEncrypted() &&
+        (NamesPlainTextRefusal(reply) ||
+         (noUser && ResponseCode(reply) == QLatin1StringView("AUTH"))))
+        message += QStringLiteral("\r\r") + LogOnRefusal::EncryptionHint(pop_.ServerName);
     return message;
 }
 
 StepMachine::Outcome StepMachine::userReply(const QString& reply) {
     if (!IsOkReply(reply)) {
-        host_.AbortSession(refusalText(QStringLiteral("Postfach nicht bekannt."), reply));
+        const QString headline = LogOnRefusal::Headline(
+            reply, QStringLiteral("Postfach nicht bekannt."), capabilities_.loginDelay);
+        host_.AbortSession(refusalText(headline, reply));
         return Outcome::Done;
     }
     info(QStringLiteral("Postfachname akzeptiert"));
@@ -399,18 +413,22 @@ StepMachine::Outcome StepMachine::userReply(const QString& reply) {
 
 StepMachine::Outcome StepMachine::passReply(const QString& reply) {
     if (!IsOkReply(reply)) {
-        if (!capabilities_.loginDelay.isEmpty())
+        // Without a response code, the delay may still be the reason.
+        if (capabilities_.loginDelay > 0 && ResponseCode(reply).isEmpty())
             info(QStringLiteral("Der Server lässt eine neue Anmeldung erst ") +
-                 capabilities_.loginDelay +
+                 QString::number(capabilities_.loginDelay) +
                  QStringLiteral(" Sekunden nach der letzten zu (LOGIN-DELAY); die Ablehnung kann "
                                 "daran liegen"));
-        host_.AbortSession(refusalText(
+        const QString headline = LogOnRefusal::Headline(
+            reply,
             QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade "
                            "von einem anderen Client benutzt."),
-            reply));
+            capabilities_.loginDelay);
+        host_.AbortSession(refusalText(headline, reply));
         return Outcome::Done;
     }
     info(QStringLiteral("Passwort akzeptiert"));
+    host_.LoggedOn(capabilities_.loginDelay);
     // Listing reads every message's head, which such a server may count as retrieving it.
     if (capabilities_.expireAtOnce && !host_.AllowListingDespiteExpiry())
         return Outcome::Done;
@@ -580,7 +598,7 @@ void StepMachine::walkAgain(const QString& reason) {
                                  "dem anderen"));
     distrusted_.insert(serverKey());
     ahead_.clear();
-    host_.ConnectSession();
+    host_.LogOnAgain();
 }
 
 QString StepMachine::serverKey() const {
@@ -664,7 +682,7 @@ StepMachine::Outcome StepMachine::quitReply(const QString& reply) {
         return Outcome::Done;
     }
     info(QStringLiteral("Verbindung wurde abgebaut"));
-    host_.ConnectSession();
+    host_.LogOnAgain();
     return Outcome::Done;
 }
 

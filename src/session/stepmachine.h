@@ -29,6 +29,9 @@ struct PopSession;
 // way. Any other reply means the replies have slipped against their commands: the connection is
 // dropped, and the mailbox is read anew one command at a time.
 //
+// Name and password never go in clear text to a server whose capability list lacks USER. A
+// refused log-on is named by the refusal's response code where the server gives one.
+//
 // Every chunk is logged as it arrives. A reply belongs to the step that awaits it, and that
 // step says what makes it whole: a single-line reply ends with its CR LF, a multi-line reply
 // with its final dot line, however the network splits them. Data that belongs to no awaited

@@ -62,6 +62,8 @@ private slots:
     void jaKeepsTheFingerprintAndGoesOn();
     void keptFingerprintPassesWithoutQuestion_data();
     void keptFingerprintPassesWithoutQuestion();
+    void changedCertificateNamesBothFingerprints();
+    void keptFingerprintShownAsText();
     void handshakeGivesOneInfoLine();
     void failedHandshakeEndsWithItsMessage();
     void trustKeysStayInTheirOwnPlace();
@@ -112,6 +114,13 @@ void TestCertificateGate::neinEndsTheAttemptAndKeepsNothing() {
     QVERIFY(!rig.window.tickRunning);
     QVERIFY(rig.window.buttonEnabled.value(0));
     QVERIFY(rig.session.Record().ListComplete);
+    // The log says who ended the attempt, and why.
+    QVERIFY(rig.log.text().endsWith(
+        QStringLiteral("     [ Zertifikat von „mailhost“, Port 995 nicht angenommen "
+                       "(SHA-256-Fingerabdruck ") +
+        FingerprintA +
+        QStringLiteral("): Die Verbindung wird abgebrochen, Postfachname und Passwort wurden "
+                       "nicht gesendet ]\r\n\r\n")));
     QCOMPARE(CertificateTrust::KeptFingerprint(QStringLiteral("mailhost"), 995), QString());
     QVERIFY(!SettingsSandbox::fileContents().contains("CERT"));
 }
@@ -164,6 +173,52 @@ void TestCertificateGate::keptFingerprintPassesWithoutQuestion() {
         QCOMPARE(rig.socket.calls, QStringList{"accept certificate"});
         QVERIFY(rig.window.tickRunning);
     }
+}
+
+// Another certificate than the one trusted for the server and port: the question says so first
+// and shows both fingerprints; only "Ja" replaces the kept one.
+void TestCertificateGate::changedCertificateNamesBothFingerprints() {
+    for (const Prompts::Answer answer : {Prompts::Answer::No, Prompts::Answer::Yes}) {
+        SettingsSandbox::clear();
+        CertificateTrust::Trust(QStringLiteral("mailhost"), 995, FingerprintB);
+        TlsRig rig;
+        rig.prompts.answerNext(answer);
+        rig.socket.presentCertificate(Problem(FingerprintA));
+
+        const FakePrompts::Shown& question = rig.prompts.shown.first();
+        QCOMPARE(question.icon, Prompts::Icon::Question);
+        QCOMPARE(question.buttons, Prompts::Buttons::YesNoDefaultNo);
+        QCOMPARE(question.text,
+                 QStringLiteral("Der POP3-Server „mailhost“, Port 995 zeigt ein anderes "
+                                "Zertifikat als das, dem Sie für diesen Server und Port bisher "
+                                "vertraut haben. Das kann auf einen Angriff auf dem Weg zum "
+                                "Server hindeuten, aber auch darauf, dass der Anbieter sein "
+                                "Zertifikat erneuert hat.\r\rDas neue Zertifikat ließ sich nicht "
+                                "prüfen:\rDas Zertifikat ist selbst ausgestellt und von keiner "
+                                "bekannten Zertifizierungsstelle bestätigt.\r\rAusgestellt für: "
+                                "mail.example.org\rBisheriger SHA-256-Fingerabdruck:\r") +
+                     FingerprintB + QStringLiteral("\rNeuer SHA-256-Fingerabdruck:\r") +
+                     FingerprintA +
+                     QStringLiteral("\r\rSoll künftig dem neuen Zertifikat statt dem bisherigen "
+                                    "vertraut werden? Antworten Sie nur dann mit „Ja“, wenn Sie "
+                                    "den neuen Fingerabdruck beim Anbieter Ihres Postfachs "
+                                    "geprüft haben."));
+        const bool yes = answer == Prompts::Answer::Yes;
+        QCOMPARE(rig.socket.calls, QStringList{yes ? "accept certificate" : "close"});
+        QCOMPARE(CertificateTrust::KeptFingerprint(QStringLiteral("mailhost"), 995),
+                 yes ? FingerprintA : FingerprintB);
+        QCOMPARE(rig.log.text().contains(QStringLiteral("nicht angenommen")), !yes);
+    }
+}
+
+// A kept fingerprint is the program's own data, but the settings file can be edited: what it
+// holds reaches the question as plain, one-line text.
+void TestCertificateGate::keptFingerprintShownAsText() {
+    CertificateTrust::Trust(QStringLiteral("mailhost"), 995, QStringLiteral("AB\rCD\u202E"));
+    TlsRig rig;
+    rig.socket.presentCertificate(Problem());
+    QVERIFY(rig.prompts.shown.first().text.contains(
+        QStringLiteral("\rBisheriger SHA-256-Fingerabdruck:\rAB?CD?\rNeuer")));
 }
 
 void TestCertificateGate::handshakeGivesOneInfoLine() {

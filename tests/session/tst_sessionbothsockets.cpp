@@ -272,9 +272,8 @@ void TestSessionBothSockets::refusedLogOnStep_data() {
         lines({"CAPA", "USER anna", "PASS geheim"}),
         // "[AUTH]" marks any refusal of the credentials (a wrong password above all), not a
         // server that takes them only over an encrypted connection.
-        QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade "
-                       "von einem anderen Client benutzt.\r\rDer Server meldet: -ERR [AUTH] "
-                       "Authentication failed."),
+        QStringLiteral("Der Server hat Postfachname und Passwort nicht angenommen.\r\rDer "
+                       "Server meldet: -ERR [AUTH] Authentication failed."),
         QStringLiteral("PASS <hidden>\r\n<-- RECEIVED: -ERR [AUTH] Authentication failed.\r\n"));
 }
 

@@ -626,9 +626,8 @@ void TestSessionDovecot::wrongPasswordAborts() {
     // Dovecot's "[AUTH]" marks the wrong credentials, not a server that takes them only over an
     // encrypted connection.
     QCOMPARE(rig.prompts.shown.first().text,
-             QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade "
-                            "von einem anderen Client benutzt.\r\rDer Server meldet: -ERR [AUTH] "
-                            "Authentication failed."));
+             QStringLiteral("Der Server hat Postfachname und Passwort nicht angenommen.\r\rDer "
+                            "Server meldet: -ERR [AUTH] Authentication failed."));
     QCOMPARE(rig.window.status, QStringLiteral(" Abbruch wegen Fehler"));
     QVERIFY(rig.window.buttonEnabled.value(0));
     QVERIFY(!rig.window.buttonEnabled.value(1));

@@ -28,7 +28,7 @@ FakeMailbox mailbox(int count) {
 // answered with the count when stat is true.
 FakeMailbox logOnAhead(SessionRig& rig, int messages, bool stat = true) {
     FakeMailbox box = mailbox(messages);
-    box.capabilities = QStringLiteral("PIPELINING\r\n");
+    box.capabilities = QStringLiteral("USER\r\nPIPELINING\r\n");
     rig.session.ConnectSession();
     for (const QString& reply : {box.greeting, box.reply(QStringLiteral("CAPA")),
                                  QStringLiteral("+OK\r\n"), QStringLiteral("+OK Logged in.\r\n")})
@@ -104,7 +104,7 @@ void TestSessionPipelined::sameAsOneAtATime() {
     SessionRig ahead;
     Transcript aheadLog(ahead.log);
     FakeMailbox pipelining = mailbox(messages);
-    pipelining.capabilities = QStringLiteral("TOP\r\nPIPELINING\r\nUIDL\r\n");
+    pipelining.capabilities = QStringLiteral("TOP\r\nUSER\r\nPIPELINING\r\nUIDL\r\n");
     // Captions as the window saw them, in order.
     QStringList captions;
     QObject::connect(&ahead.session, &Session::displayChanged, [&] {
@@ -201,7 +201,7 @@ void TestSessionPipelined::misbehavingListing() {
 
     SessionRig rig;
     FakeMailbox box = mailbox(messages);
-    box.capabilities = QStringLiteral("PIPELINING\r\n");
+    box.capabilities = QStringLiteral("USER\r\nPIPELINING\r\n");
     // Whenever deletion is offered, every row shows its own message.
     int offered = 0;
     QObject::connect(&rig.session, &Session::displayChanged, [&] {
@@ -373,7 +373,9 @@ void TestSessionPipelined::overTcpAgainstTheScriptedServer() {
     };
     const auto walk = [&](bool ahead) {
         Pop3Script script = Pop3Script::greeting();
-        script.then(ahead ? Pop3Script::capa("+OK\r\nPIPELINING\r\n.\r\n") : Pop3Script::capa())
+        script
+            .then(ahead ? Pop3Script::capa("+OK\r\nUSER\r\nPIPELINING\r\n.\r\n")
+                        : Pop3Script::capa())
             .expect("USER anna\r\n")
             .reply("+OK\r\n")
             .expect("PASS geheim\r\n")

@@ -52,7 +52,7 @@ private slots:
     void initTestCase();
     void stlsOnThePlainPort();
     void stlsWithAnUntrustedCertificateSendsNoPassword();
-    void strippedStlsIsNotTrustedAndTheRefusalExplained();
+    void strippedStlsSendsNoName();
     void noEncryptionAsksFirst();
     void pipelinedListingReadsAsTheWalk();
     void restKeepsTheSessionAndItsMarks();
@@ -140,10 +140,10 @@ void TestSessionProvider::stlsWithAnUntrustedCertificateSendsNoPassword() {
     QVERIFY(r->expectAbortState());
 }
 
-// A server once seen offering STLS that stops offering it (here: an attacker removes it) is
-// asked about with a warning; "Ja" sends the log-on, which this server refuses with its reason,
-// and the message names it and points to port 995.
-void TestSessionProvider::strippedStlsIsNotTrustedAndTheRefusalExplained() {
+// A server once seen offering STLS that stops offering it (here: an attacker removes it) lists
+// no USER either, as it takes no password in clear text: nothing but CAPA is sent, and the
+// message points to port 995.
+void TestSessionProvider::strippedStlsSendsNoName() {
     StlsStripper stripper(provider_.host(), provider_.port());
     auto r = rig(provider_, stripper.port());
     r->session.SetAccount(
@@ -151,18 +151,16 @@ void TestSessionProvider::strippedStlsIsNotTrustedAndTheRefusalExplained() {
     r->session.SetLoopbackCountsAsRemote(true);
     PlainLogOnConsent::NoteEncryptionOffered(QStringLiteral("127.0.0.1"), stripper.port());
 
-    r->prompts.answerNext(Prompts::Answer::Yes);
     QVERIFY(r->logOn());
-    QCOMPARE(r->prompts.shown.size(), 2);
-    QCOMPARE(r->prompts.shown[0].buttons, Prompts::Buttons::YesNoDefaultNo);
-    QVERIFY(r->prompts.shown[0].text.contains(QStringLiteral("Bisher hat dieser Server eine "
-                                                             "Verschlüsselung (STLS) angeboten")));
-    QCOMPARE(r->prompts.shown[1].text,
-             QStringLiteral("Postfach nicht bekannt.\r\rDer Server meldet: -ERR [AUTH] Plaintext "
-                            "authentication disallowed on non-secure (SSL/TLS) connections.\r\r"
-                            "Der Server nimmt Name und Passwort nur über eine verschlüsselte "
-                            "Verbindung an. Geben Sie als Server \"127.0.0.1:995\" ein, um sich "
-                            "verschlüsselt (TLS) anzumelden."));
+    QCOMPARE(r->prompts.shown.size(), 1);
+    QCOMPARE(r->prompts.shown[0].icon, Prompts::Icon::Error);
+    QCOMPARE(r->prompts.shown[0].text,
+             QStringLiteral("Der Server bietet ohne Verschlüsselung keine Anmeldung mit "
+                            "Postfachname und Passwort an. Postfachname und Passwort wurden nicht "
+                            "gesendet.\r\rDer Server nimmt Postfachname und Passwort nur über eine "
+                            "verschlüsselte Verbindung an. Geben Sie als Server „127.0.0.1:995“ "
+                            "ein, um sich verschlüsselt (TLS) anzumelden."));
+    QCOMPARE(r->socket.sent, QStringList{"CAPA\r\n"});
     QVERIFY(r->expectAbortState());
 }
 

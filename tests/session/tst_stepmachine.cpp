@@ -26,7 +26,10 @@ public:
         awaited = false;
     }
     void ShowStatus(const QString& text) override { calls << QStringLiteral("status ") + text; }
-    void ConnectSession() override { calls << QStringLiteral("connect"); }
+    void LogOnAgain() override { calls << QStringLiteral("log on again"); }
+    void LoggedOn(int loginDelay) override {
+        calls << QStringLiteral("logged on, delay %1").arg(loginDelay);
+    }
     void StartReplyTimer() override { awaited = true; }
     void ContinueReplyTimer() override { awaited = true; }
     void StopReplyTimer() override { awaited = false; }
@@ -150,6 +153,8 @@ private slots:
     void stlsReply();
     void refusalQuotesTheServer_data();
     void refusalQuotesTheServer();
+    void logOnReportsTheLaterDelay_data();
+    void logOnReportsTheLaterDelay();
     void expiryAskedBeforeTheListing();
 };
 
@@ -581,38 +586,52 @@ void TestStepMachine::stepTable() {
 
 void TestStepMachine::capabilities_data() {
     QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("user");
     QTest::addColumn<bool>("stls");
     QTest::addColumn<bool>("pipelining");
     QTest::addColumn<bool>("expireAtOnce");
-    QTest::addColumn<QString>("loginDelay");
+    QTest::addColumn<int>("loginDelay");
 
-    QTest::newRow("refused") << "-ERR Unknown command.\r\n" << false << false << false << "";
+    QTest::newRow("refused") << "-ERR Unknown command.\r\n"
+                             << false << false << false << false << false << 0;
     QTest::newRow("Dovecot with TLS")
         << "+OK\r\nCAPA\r\nTOP\r\nUIDL\r\nRESP-CODES\r\nPIPELINING\r\nAUTH-RESP-CODE\r\n"
            "STLS\r\nUSER\r\nSASL PLAIN\r\n.\r\n"
-        << true << true << false << "";
+        << true << true << true << true << false << 0;
+    // Before STLS, a server that takes no clear-text password lists SASL but not USER.
+    QTest::newRow("SASL without USER before STLS")
+        << "+OK Capability list follows\r\nTOP\r\nUIDL\r\nSASL PLAIN LOGIN\r\nSTLS\r\n"
+           "RESP-CODES\r\nAUTH-RESP-CODE\r\nLOGIN-DELAY 60\r\nEXPIRE NEVER\r\n.\r\n"
+        << true << false << true << false << false << 60;
     QTest::newRow("any case, tabs") << "+OK Capability list follows\r\nstls\r\npipelining\r\n"
-                                       "expire\t0\r\nLOGIN-DELAY 900\r\n.\r\n"
-                                    << true << true << true << "900";
+                                       "expire\t0\r\nLOGIN-DELAY 900\r\nuser\r\n.\r\n"
+                                    << true << true << true << true << true << 900;
     QTest::newRow("expire not at once")
         << "+OK\r\nEXPIRE 30\r\nEXPIRE NEVER\r\nLOGIN-DELAY x\r\n.\r\n"
-        << false << false << false << "";
-    QTest::newRow("expire 0 per user") << "+OK\r\nEXPIRE 0 USER\r\n.\r\n"
-                                       << false << false << true << "";
+        << true << false << false << false << false << 0;
+    QTest::newRow("expire 0 per user, delay per user")
+        << "+OK\r\nEXPIRE 0 USER\r\nLOGIN-DELAY 300 USER\r\n.\r\n"
+        << true << false << false << false << true << 300;
+    QTest::newRow("delay beyond nine digits is not read")
+        << "+OK\r\nLOGIN-DELAY 9999999999\r\n.\r\n"
+        << true << false << false << false << false << 0;
     QTest::newRow("expire 0 in leading zeros") << "+OK\r\nEXPIRE 0000000000\r\n.\r\n"
-                                               << false << false << true << "";
+                                               << true << false << false << false << true << 0;
     QTest::newRow("names inside other words do not count")
-        << "+OK\r\nX-STLS\r\nSASL STLS PIPELINING\r\n.\r\n"
-        << false << false << false << "";
-    QTest::newRow("the status line names nothing") << "+OK STLS PIPELINING\r\n.\r\n"
-                                                   << false << false << false << "";
-    QTest::newRow("nothing after the dot line") << "+OK\r\nUSER\r\n.\r\nSTLS\r\n"
-                                                << false << false << false << "";
+        << "+OK\r\nX-STLS\r\nSASL STLS PIPELINING USER\r\nUSERS\r\n.\r\n"
+        << true << false << false << false << false << 0;
+    QTest::newRow("the status line names nothing") << "+OK STLS PIPELINING USER\r\n.\r\n"
+                                                   << true << false << false << false << false << 0;
+    QTest::newRow("nothing after the dot line") << "+OK\r\n.\r\nUSER\r\nSTLS\r\n"
+                                                << true << false << false << false << false << 0;
 }
 
 void TestStepMachine::capabilities() {
     QFETCH(QString, reply);
     const Capabilities found = Capabilities::FromReply(reply);
+    QTEST(found.answered, "answered");
+    QTEST(found.user, "user");
     QTEST(found.stls, "stls");
     QTEST(found.pipelining, "pipelining");
     QTEST(found.expireAtOnce, "expireAtOnce");
@@ -641,6 +660,22 @@ void TestStepMachine::logOnByCapabilities_data() {
                                   << QStringList{"plain log-on?"};
     QTest::newRow("CAPA refused, encrypted")
         << QStringLiteral("-ERR\r\n") << true << false << QStringList{"send USER anna\r\n"};
+    // A server that lists neither USER nor STLS gets no name at all: nothing is asked or sent.
+    const QString encryptedOnly =
+        QStringLiteral("abort Der Server bietet ohne Verschlüsselung keine Anmeldung mit "
+                       "Postfachname und Passwort an. Postfachname und Passwort wurden nicht "
+                       "gesendet.\r\rDer Server nimmt Postfachname und Passwort nur über eine "
+                       "verschlüsselte Verbindung an. Geben Sie als Server „mailhost:995“ ein, um "
+                       "sich verschlüsselt (TLS) anzumelden.");
+    const QString sasl = QStringLiteral("+OK\r\nTOP\r\nSASL PLAIN LOGIN\r\nRESP-CODES\r\n.\r\n");
+    QTest::newRow("neither USER nor STLS") << sasl << false << true << QStringList{encryptedOnly};
+    QTest::newRow("empty list") << QStringLiteral("+OK\r\n.\r\n") << false << true
+                                << QStringList{encryptedOnly};
+    QTest::newRow("neither USER nor STLS, encrypted")
+        << sasl << true << false << QStringList{"send USER anna\r\n"};
+    QTest::newRow("STLS and SASL without USER")
+        << QStringLiteral("+OK\r\nSASL PLAIN\r\nSTLS\r\n.\r\n") << false << false
+        << QStringList{"encryption offered", "send STLS\r\n"};
 }
 
 void TestStepMachine::logOnByCapabilities() {
@@ -650,6 +685,7 @@ void TestStepMachine::logOnByCapabilities() {
     QFETCH(QStringList, calls);
 
     MachineRig rig;
+    rig.pop.ServerName = QStringLiteral("mailhost");
     rig.host.encrypted = encrypted;
     rig.host.allowPlain = allowPlain;
     rig.replyInStep(StepGreeting, QStringLiteral("+OK ready\r\n"));
@@ -700,51 +736,114 @@ void TestStepMachine::stlsReply() {
     QCOMPARE(rig.pop.Step, StepCapa);
 }
 
-// A refused USER or PASS names the server's reason; one that says it takes no clear-text log-on
-// points to the encrypted port, unless the connection is encrypted already.
+// A refused USER or PASS: the headline follows the response code where the server gives one,
+// and the step's own text where not; the server's reason follows it. One that says it takes no
+// clear-text log-on points to the encrypted port, unless the connection is encrypted already.
 void TestStepMachine::refusalQuotesTheServer_data() {
     QTest::addColumn<int>("step");
     QTest::addColumn<QString>("capa");
     QTest::addColumn<bool>("encrypted");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("info");
+    QTest::addColumn<bool>("delayInfo");
 
+    const QString user = QStringLiteral("Postfach nicht bekannt.");
     const QString pass = QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox "
                                         "wird gerade von einem anderen Client benutzt.");
-    const QString hint = QStringLiteral("\r\rDer Server nimmt Name und Passwort nur über eine "
-                                        "verschlüsselte Verbindung an. Geben Sie als Server "
-                                        "\"mailhost:995\" ein, um sich verschlüsselt (TLS) "
+    const QString credentials =
+        QStringLiteral("Der Server hat Postfachname und Passwort nicht angenommen.");
+    const QString inUse = QStringLiteral("Das Postfach wird gerade von einem anderen Client "
+                                         "benutzt, etwa von einem anderen E-Mail-Programm. Bitte "
+                                         "melden Sie sich erneut an, sobald er fertig ist.");
+    const QString temporary =
+        QStringLiteral("Der Server hat die Anmeldung wegen einer vorübergehenden Störung auf "
+                       "seiner Seite abgelehnt, nicht wegen Postfachname oder Passwort. Bitte "
+                       "melden Sie sich später erneut an.");
+    const QString permanent =
+        QStringLiteral("Der Server hat die Anmeldung wegen einer dauerhaften Störung auf seiner "
+                       "Seite abgelehnt, nicht wegen Postfachname oder Passwort. Bitte wenden Sie "
+                       "sich an den Anbieter Ihres Postfachs.");
+    const QString tooSoon = QStringLiteral("Der Server lässt so kurz nach der letzten Anmeldung "
+                                           "noch keine neue zu");
+    const QString later = QStringLiteral(". Bitte melden Sie sich etwas später erneut an.");
+    const QString hint = QStringLiteral("\r\rDer Server nimmt Postfachname und Passwort nur "
+                                        "über eine verschlüsselte Verbindung an. Geben Sie als "
+                                        "Server „mailhost:995“ ein, um sich verschlüsselt (TLS) "
                                         "anzumelden.");
+    const QString says = QStringLiteral("\r\rDer Server meldet: ");
     const QString dovecot = QStringLiteral("-ERR [AUTH] Plaintext authentication disallowed on "
                                            "non-secure (SSL/TLS) connections.");
-    QTest::newRow("USER, plain text refused")
-        << int(StepUser) << "" << false << dovecot + "\r\n"
-        << "Postfach nicht bekannt.\r\rDer Server meldet: " + dovecot + hint << "";
+    const QString withUser = QStringLiteral("+OK\r\nUSER\r\n.\r\n");
+    const QString delay = QStringLiteral("+OK\r\nUSER\r\nLOGIN-DELAY 900\r\n.\r\n");
+    const QString noUser = QStringLiteral("+OK\r\nSASL PLAIN\r\nRESP-CODES\r\n.\r\n");
+
+    QTest::newRow("USER, plain text refused") << int(StepUser) << "" << false << dovecot + "\r\n"
+                                              << credentials + says + dovecot + hint << false;
     QTest::newRow("PASS, plain text refused, encrypted")
         << int(StepPass) << "" << true << dovecot + "\r\n"
-        << pass + "\r\rDer Server meldet: " + dovecot << "";
+        << credentials + says + dovecot << false;
     QTest::newRow("PASS, cleartext wording")
         << int(StepPass) << "" << false << "-ERR Cleartext logins not permitted\r\n"
-        << pass + "\r\rDer Server meldet: -ERR Cleartext logins not permitted" + hint << "";
-    // "[AUTH]" alone marks refused credentials, a wrong password as much as clear text.
+        << pass + says + "-ERR Cleartext logins not permitted" + hint << false;
+    // "[AUTH]" alone marks refused credentials, a wrong password as much as clear text ...
     QTest::newRow("PASS, wrong password")
-        << int(StepPass) << "" << false << "-ERR [AUTH] Authentication failed.\r\n"
-        << pass + "\r\rDer Server meldet: -ERR [AUTH] Authentication failed."
-        << "";
-    QTest::newRow("PASS, with LOGIN-DELAY")
-        << int(StepPass) << "+OK\r\nLOGIN-DELAY 900\r\n.\r\n"
-        << false << "-ERR [LOGIN-DELAY] wait\r\n"
-        << pass + "\r\rDer Server meldet: -ERR [LOGIN-DELAY] wait"
-        << "Der Server lässt eine neue Anmeldung erst 900 Sekunden nach der letzten zu "
-           "(LOGIN-DELAY); die Ablehnung kann daran liegen";
+        << int(StepPass) << withUser << false << "-ERR [AUTH] Authentication failed.\r\n"
+        << credentials + says + "-ERR [AUTH] Authentication failed." << false;
+    // ... unless the server did not list USER among its capabilities.
+    QTest::newRow("USER, [AUTH] from a server without USER")
+        << int(StepUser) << noUser << false << "-ERR [AUTH] Invalid login.\r\n"
+        << credentials + says + "-ERR [AUTH] Invalid login." + hint << false;
+    QTest::newRow("PASS, [AUTH] from a server without USER, encrypted")
+        << int(StepPass) << noUser << true << "-ERR [AUTH] Invalid login.\r\n"
+        << credentials + says + "-ERR [AUTH] Invalid login." << false;
+    QTest::newRow("PASS, [LOGIN-DELAY] with the delay announced")
+        << int(StepPass) << delay << false << "-ERR [LOGIN-DELAY] Wait a while.\r\n"
+        << tooSoon + " (er verlangt 900 Sekunden zwischen zwei Anmeldungen)" + later + says +
+               "-ERR [LOGIN-DELAY] Wait a while."
+        << false;
+    QTest::newRow("USER, [LOGIN-DELAY] without a delay announced")
+        << int(StepUser) << withUser << false << "-ERR [LOGIN-DELAY]\r\n"
+        << tooSoon + later + says + "-ERR [LOGIN-DELAY]" << false;
+    // Without a code, the step's text stands, and the log names the announced delay.
+    QTest::newRow("PASS, no code, delay announced")
+        << int(StepPass) << delay << false << "-ERR Try again later.\r\n"
+        << pass + says + "-ERR Try again later." << true;
+    QTest::newRow("PASS, [IN-USE]")
+        << int(StepPass) << withUser << false << "-ERR [IN-USE] Mailbox is locked.\r\n"
+        << inUse + says + "-ERR [IN-USE] Mailbox is locked." << false;
+    QTest::newRow("PASS, code in lower case")
+        << int(StepPass) << withUser << false << "-ERR [in-use] locked\r\n"
+        << inUse + says + "-ERR [in-use] locked" << false;
+    QTest::newRow("USER, [SYS/TEMP]")
+        << int(StepUser) << withUser << false << "-ERR [SYS/TEMP] Database down.\r\n"
+        << temporary + says + "-ERR [SYS/TEMP] Database down." << false;
+    QTest::newRow("PASS, [SYS/PERM]")
+        << int(StepPass) << withUser << true << "-ERR [SYS/PERM] Account disabled.\r\n"
+        << permanent + says + "-ERR [SYS/PERM] Account disabled." << false;
+    QTest::newRow("PASS, a narrower code under SYS/TEMP")
+        << int(StepPass) << withUser << false << "-ERR [SYS/TEMP/QUOTA] busy\r\n"
+        << temporary + says + "-ERR [SYS/TEMP/QUOTA] busy" << false;
+    // Codes that say nothing the program knows, and refusals in words only.
+    QTest::newRow("PASS, [SYS] alone")
+        << int(StepPass) << withUser << false << "-ERR [SYS] error\r\n"
+        << pass + says + "-ERR [SYS] error" << false;
+    QTest::newRow("PASS, unknown code")
+        << int(StepPass) << withUser << false << "-ERR [X-LOCKED] no\r\n"
+        << pass + says + "-ERR [X-LOCKED] no" << false;
+    QTest::newRow("PASS, a code not right after -ERR")
+        << int(StepPass) << withUser << false << "-ERR denied [AUTH]\r\n"
+        << pass + says + "-ERR denied [AUTH]" << false;
+    QTest::newRow("USER, words the program does not know")
+        << int(StepUser) << withUser << false << "-ERR Zugang verweigert\r\n"
+        << user + says + "-ERR Zugang verweigert" << false;
     QTest::newRow("control characters and length bounded")
         << int(StepUser) << "" << true << "-ERR a\x1b[31mb\t" + QString(500, 'x') + "\r\n"
-        << "Postfach nicht bekannt.\r\rDer Server meldet: -ERR a?[31mb?" + QString(287, 'x') + "..."
-        << "";
+        << user + says + "-ERR a?[31mb?" + QString(287, 'x') + "..." << false;
+    QTest::newRow("an unclosed bracket that never ends")
+        << int(StepUser) << "" << true << "-ERR [" + QString(500, 'A') + "\r\n"
+        << user + says + "-ERR [" + QString(294, 'A') + "..." << false;
     QTest::newRow("bare refusal") << int(StepUser) << "" << false << "-ERR\r\n"
-                                  << "Postfach nicht bekannt.\r\rDer Server meldet: -ERR"
-                                  << "";
+                                  << user + says + "-ERR" << false;
 }
 
 void TestStepMachine::refusalQuotesTheServer() {
@@ -753,7 +852,7 @@ void TestStepMachine::refusalQuotesTheServer() {
     QFETCH(bool, encrypted);
     QFETCH(QString, reply);
     QFETCH(QString, message);
-    QFETCH(QString, info);
+    QFETCH(bool, delayInfo);
 
     MachineRig rig;
     rig.pop.ServerName = QStringLiteral(" mailhost ");
@@ -764,9 +863,46 @@ void TestStepMachine::refusalQuotesTheServer() {
     }
     rig.replyInStep(step, reply);
     QCOMPARE(rig.host.calls, QStringList{QStringLiteral("abort ") + message});
-    QCOMPARE(rig.log.text().contains(QStringLiteral("LOGIN-DELAY")), !info.isEmpty());
-    if (!info.isEmpty())
-        QVERIFY(rig.log.text().contains(QStringLiteral("     [ ") + info + QStringLiteral(" ]")));
+    QCOMPARE(rig.log.text().contains(QStringLiteral("     [ Der Server lässt eine neue Anmeldung "
+                                                    "erst 900 Sekunden nach der letzten zu "
+                                                    "(LOGIN-DELAY); die Ablehnung kann daran "
+                                                    "liegen ]")),
+             delayInfo);
+}
+
+// The accepted log-on tells the session the delay of the capabilities asked last: after STLS,
+// those given inside the encryption.
+void TestStepMachine::logOnReportsTheLaterDelay_data() {
+    QTest::addColumn<QString>("plainCapa");
+    QTest::addColumn<QString>("encryptedCapa");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("announced inside TLS") << "+OK\r\nSTLS\r\nLOGIN-DELAY 900\r\n.\r\n"
+                                          << "+OK\r\nUSER\r\nLOGIN-DELAY 60\r\n.\r\n"
+                                          << 60;
+    QTest::newRow("not announced inside TLS") << "+OK\r\nSTLS\r\nLOGIN-DELAY 900\r\n.\r\n"
+                                              << "+OK\r\nUSER\r\n.\r\n"
+                                              << 0;
+    QTest::newRow("only inside TLS") << "+OK\r\nSTLS\r\n.\r\n"
+                                     << "+OK\r\nUSER\r\nLOGIN-DELAY 2\r\n.\r\n"
+                                     << 2;
+}
+
+void TestStepMachine::logOnReportsTheLaterDelay() {
+    QFETCH(QString, plainCapa);
+    QFETCH(QString, encryptedCapa);
+    QFETCH(int, delay);
+
+    MachineRig rig;
+    rig.replyInStep(StepCapa, plainCapa);
+    QCOMPARE(rig.host.calls.last(), QStringLiteral("send STLS\r\n"));
+    rig.machine.HandleReply(QStringLiteral("+OK Begin TLS\r\n"));
+    rig.host.encrypted = true;
+    rig.machine.TlsEstablished();
+    rig.machine.HandleReply(encryptedCapa);
+    rig.machine.HandleReply(QStringLiteral("+OK\r\n"));
+    rig.host.calls.clear();
+    rig.machine.HandleReply(QStringLiteral("+OK Logged in.\r\n"));
+    QCOMPARE(rig.host.calls.value(0), QStringLiteral("logged on, delay %1").arg(delay));
 }
 
 // A server that deletes what was retrieved is listed only on the user's yes.
@@ -779,7 +915,7 @@ void TestStepMachine::expiryAskedBeforeTheListing() {
         rig.machine.HandleReply(QStringLiteral("+OK\r\n"));
         rig.host.calls.clear();
         rig.machine.HandleReply(QStringLiteral("+OK Logged in.\r\n"));
-        QStringList expected{"expiry?"};
+        QStringList expected{"logged on, delay 0", "expiry?"};
         if (yes)
             expected << "send STAT\r\n";
         QCOMPARE(rig.host.calls, expected);

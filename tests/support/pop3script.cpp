@@ -66,8 +66,20 @@ Pop3Script Pop3Script::capa(const QByteArray& reply) {
     return Pop3Script().expect("CAPA\r\n").reply(reply);
 }
 
+QByteArray Pop3Script::capaList(const QList<QByteArray>& capabilities) {
+    QByteArray reply = "+OK Capability list follows\r\n";
+    for (const QByteArray& capability : capabilities)
+        reply += capability + "\r\n";
+    return reply + ".\r\n";
+}
+
 Pop3Script Pop3Script::logOn(const QByteArray& user, const QByteArray& password) {
-    return capa()
+    return logOn(user, password, "-ERR Unknown command.\r\n");
+}
+
+Pop3Script Pop3Script::logOn(const QByteArray& user, const QByteArray& password,
+                             const QByteArray& capaReply) {
+    return capa(capaReply)
         .expect("USER " + user + "\r\n")
         .reply("+OK\r\n")
         .expect("PASS " + password + "\r\n")

@@ -48,12 +48,30 @@ public:
 
     // The usual pieces.
     static QByteArray defaultGreeting() { return "+OK POP3 server ready\r\n"; }
+    // A greeting with a time stamp for APOP (RFC 1939), as many servers send it.
+    static QByteArray apopGreeting() {
+        return "+OK POP3 server ready <1896.697170952@mail.example.org>\r\n";
+    }
     // Accepts the next connection and greets.
     static Pop3Script greeting(const QByteArray& text = defaultGreeting());
     // CAPA, answered with the reply (a refusal unless told: the server announces nothing).
     static Pop3Script capa(const QByteArray& reply = "-ERR Unknown command.\r\n");
+    // A capability list with these lines, as the reply to CAPA.
+    static QByteArray capaList(const QList<QByteArray>& capabilities);
+    // What a server that takes no password in clear text lists before STLS, or on a plain
+    // port without STLS: SASL mechanisms and response codes, but no USER.
+    static QList<QByteArray> noClearTextCapabilities() {
+        return {"TOP", "UIDL", "RESP-CODES", "AUTH-RESP-CODE", "SASL PLAIN LOGIN"};
+    }
+    // CAPA answered with the reply, then USER and PASS, both accepted.
+    static Pop3Script logOn(const QByteArray& user, const QByteArray& password,
+                            const QByteArray& capaReply);
     // CAPA refused, then USER and PASS, both accepted.
     static Pop3Script logOn(const QByteArray& user, const QByteArray& password);
+    // A refusal with a response code (RFC 2449, RFC 3206): "-ERR [code] text".
+    static QByteArray refusal(const QByteArray& code, const QByteArray& text) {
+        return "-ERR [" + code + "] " + text + "\r\n";
+    }
     // LIST n and TOP n 0 for every message in turn, then "-ERR" for LIST n+1.
     static Pop3Script listWalk(const QList<Message>& messages);
     static Pop3Script dele(int number);

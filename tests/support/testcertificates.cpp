@@ -1,8 +1,6 @@
 #include "support/testcertificates.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 
 namespace {
