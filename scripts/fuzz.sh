@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (build-fuzz) and runs each for SECONDS seconds
+# Builds the libFuzzer targets with clang (build-fuzz; warnings are errors, so the rules library
+# is proven clean under clang too) and runs each for SECONDS seconds
 # (default 15) from its seed corpus in fuzz/corpus/<target>. New inputs go to
 # build-fuzz/corpus/, a crashing input to build-fuzz/artifacts/. Prints the executions reached
 # per target and exits non-zero when a target found a crash.
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-15}"
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DBOXFEGER_FUZZ=ON -DBOXFEGER_BUILD_TESTS=OFF >/dev/null
+  -DBOXFEGER_FUZZ=ON -DBOXFEGER_BUILD_TESTS=OFF -DBOXFEGER_WERROR=ON >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_session fuzz_helpers
 
 summary=()

@@ -369,7 +369,7 @@ void Session::KeptAlive() {
     if (!deferred_)
         return;
     // From the event loop, once the reply has been taken whole.
-    QTimer::singleShot(0, this, [this, action = std::exchange(deferred_, {})] { action(); });
+    QTimer::singleShot(0, this, [action = std::exchange(deferred_, {})] { action(); });
 }
 
 bool Session::deferWhileKeepingAlive(std::function<void()> action) {

@@ -332,7 +332,10 @@ void TestTcpPop3Socket::scriptedServerPlaysSessionOverTwoConnections() {
     QStringList sent;
     for (const auto& session : {firstSession, secondSession}) {
         socket.connectToHost(loopback, server.port());
-        for (const auto& [command, reply] : session) {
+        for (const auto& step : session) {
+            // Named copies: a lambda inside the wait macro captures them.
+            const QString command = step.first;
+            const QString reply = step.second;
             probe.chunks.clear();
             if (!command.isEmpty()) {
                 socket.send(command);

@@ -456,7 +456,5 @@ void TestAccount::accountKeysDoNotCollide() {
             AccountKey(QStringLiteral("b@c"), 110, QStringLiteral("a")));
 }
 
-Q_DECLARE_METATYPE(FakeSecretStore::Mode)
-
 QTEST_GUILESS_MAIN(TestAccount)
 #include "tst_account.moc"

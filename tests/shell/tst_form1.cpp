@@ -673,8 +673,6 @@ void TestForm1::passwordThatCannotBeKeptIsToldOnce() {
     QCOMPARE(f.window->protocolLog().text().count(logLine), 1);
 }
 
-Q_DECLARE_METATYPE(FakeSecretStore::Mode)
-
 // The list's caption counts along with a listing; the list, its header and the selection
 // buttons below it are not drawn again for that.
 void TestForm1::listCaptionRedrawsNothingInsideTheFrame() {

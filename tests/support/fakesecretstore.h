@@ -3,6 +3,7 @@
 #include "settings/secretstore.h"
 
 #include <QMap>
+#include <QMetaType>
 #include <QStringList>
 
 #include <functional>
@@ -32,3 +33,6 @@ private:
 
     QList<std::function<void()>> held_;
 };
+
+// Declared here, before any test's first use of it in a data table.
+Q_DECLARE_METATYPE(FakeSecretStore::Mode)
