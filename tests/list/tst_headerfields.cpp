@@ -175,7 +175,7 @@ void TestHeaderFields::hugeSubjectIsShownShortened() {
              MessageList::DisplayLength + 1);
 }
 
-// Encoded subjects sort among the others by what they say, not by "=?".
+// Encoded subjects sort among the others by what they say, not by "=?", in German order.
 void TestHeaderFields::sortingUsesDecodedSubject() {
     const QStringList subjects = {Bytes("=?UTF-8?Q?=C3=9Cberweisung?="), Bytes("Zahlung"),
                                   Bytes("=?UTF-8?B?QW5nZWJvdA==?="), Bytes("\xc4rger"),
@@ -190,9 +190,9 @@ void TestHeaderFields::sortingUsesDecodedSubject() {
     QStringList shown;
     for (int i = 1; i <= list.Count(); ++i)
         shown << list.ShownText(i, MessageRow::Subject);
-    QCOMPARE(shown, (QStringList{"Angebot", "bestellung", "Zahlung", "Ärger", "Überweisung"}));
+    QCOMPARE(shown, (QStringList{"Angebot", "Ärger", "bestellung", "Überweisung", "Zahlung"}));
     sorter.SortByColumn(4);
-    QCOMPARE(list.RowText(1), QStringLiteral("1"));
+    QCOMPARE(list.RowText(1), QStringLiteral("2"));
     QCOMPARE(list.RowText(5), QStringLiteral("3"));
 }
 
