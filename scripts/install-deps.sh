@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake clang clang-format
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-  qtkeychain-qt6-dev libglib2.0-dev libgmime-3.0-dev pkg-config
+  qtkeychain-qt6-dev libglib2.0-dev libgmime-3.0-dev libicu-dev pkg-config
   dovecot-core dovecot-pop3d openssl
   gnome-keyring dbus-x11 libsecret-tools
   dbus-daemon python3-dbusmock

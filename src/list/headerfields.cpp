@@ -4,8 +4,6 @@
 #include "list/messagerow.h"
 #include "util/blanks.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 void SetHeaderField(MessageList& list, int position, int subItem, QStringView value) {
@@ -91,14 +89,78 @@ void TakeHeaderFields(MessageList& list, int position, QStringView reply) {
     takeLine();
 }
 
-QString ExtractAddress(const QString& value) {
-    static const QRegularExpression blanks(QStringLiteral("[ \\t]"));
-    for (QString word : value.split(blanks)) {
-        if (word.contains(QLatin1Char('@'))) {
-            word.remove(QLatin1Char('>'));
-            word.remove(QLatin1Char('<'));
-            return word;
-        }
+namespace {
+
+bool EndsWord(QChar c) {
+    switch (c.unicode()) {
+    case u' ':
+    case u'\t':
+    case u',':
+    case u';':
+    case u'<':
+    case u'>':
+    case u'"':
+    case u'(':
+    case u')':
+        return true;
+    default:
+        return false;
     }
-    return value;
+}
+
+// The first word with an at sign. Words end at blanks, tabs, the separators of an address list
+// (",", ";"), angle brackets, quotes and parentheses. With skipQuoted, words inside a quoted
+// string or a comment (RFC 5322: "...", (...), nested, "\" escaping the next character) do not
+// count. One pass.
+QStringView FirstAddressWord(QStringView value, bool skipQuoted) {
+    qsizetype start = -1;
+    bool startsQuoted = false;
+    bool hasAt = false;
+    bool quoted = false;
+    qsizetype comments = 0;
+    for (qsizetype i = 0; i <= value.size(); ++i) {
+        const bool inside = skipQuoted && (quoted || comments > 0);
+        const QChar c = i < value.size() ? value[i] : QChar(u' ');
+        if (inside && c == u'\\') {
+            ++i; // the escaped character belongs to the quoted text
+            continue;
+        }
+        if (!EndsWord(c)) {
+            if (start < 0) {
+                start = i;
+                startsQuoted = inside;
+            }
+            hasAt = hasAt || c == u'@';
+            continue;
+        }
+        if (start >= 0 && hasAt && !startsQuoted)
+            return value.sliced(start, i - start);
+        start = -1;
+        hasAt = false;
+        if (c == u'"' && comments == 0)
+            quoted = !quoted;
+        else if (c == u'(' && !quoted)
+            ++comments;
+        else if (c == u')' && !quoted && comments > 0)
+            --comments;
+    }
+    return {};
+}
+
+} // namespace
+
+// A header that quotes a name with an at sign in it, or comments on the address, still shows
+// its address; one whose quotes do not close is read without regard to them.
+QString ExtractAddress(const QString& value) {
+    QStringView word = FirstAddressWord(value, true);
+    if (word.isEmpty())
+        word = FirstAddressWord(value, false);
+    if (word.isEmpty())
+        return value;
+    // Apostrophes around an address ('anna@example.org') are not part of it.
+    while (word.size() > 1 && word.front() == u'\'')
+        word = word.sliced(1);
+    while (word.size() > 1 && word.back() == u'\'')
+        word.chop(1);
+    return word.toString();
 }

@@ -15,6 +15,9 @@ class MessageList;
 // value beside it.
 void TakeHeaderFields(MessageList& list, int position, QStringView reply);
 
-// The first word (apart by blanks or tabs) that contains "@", without any "<" or ">"; the
-// whole value when no word contains "@".
+// The bare address of a From or To value: the first word that contains "@", without the
+// punctuation around it (words end at blanks, tabs, ",", ";", "<", ">", quotes and parentheses,
+// so "<anna@example.org>," gives anna@example.org), skipping quoted strings and comments where
+// an address stands outside them; the whole value when no word contains "@". Linear in the
+// value.
 QString ExtractAddress(const QString& value);

@@ -14,40 +14,62 @@ bool ValidSubItem(int k) {
     return k >= MessageRow::FirstSubItem && k <= MessageRow::LastSubItem;
 }
 
-const QString& Shown(const MessageRow& row, int column) {
-    if (column == 0)
-        return row.Text;
-    return column == MessageRow::Subject ? row.ReadableSubject
-                                         : row.SubItems[static_cast<size_t>(column)];
+bool IsReadable(int k) {
+    return k >= MessageRow::FirstReadable && k <= MessageRow::LastReadable;
 }
 
-QString* WholeHeaderOf(MessageRow& row, int k) {
+QStringView Shown(const MessageRow& row, int column) {
+    return IsReadable(column) ? row.shown(column) : row.field(column);
+}
+
+int WholeHeaderOf(int k) {
     if (k == MessageRow::Sender)
-        return &row.SenderHeader;
+        return MessageRow::SenderHeader;
     if (k == MessageRow::Recipient)
-        return &row.RecipientHeader;
-    return nullptr;
+        return MessageRow::RecipientHeader;
+    return -1;
 }
 
 QString ToolTipOf(const MessageRow& row, int column) {
     switch (column) {
     case MessageRow::Sender:
     case MessageRow::Recipient: {
-        const QString& whole =
-            column == MessageRow::Sender ? row.SenderHeader : row.RecipientHeader;
         // Decoding never needs more than a few times the shown length.
+        const QStringView whole = row.field(WholeHeaderOf(column));
         return MessageList::ShortenedForDisplay(
-            ReadableHeaderText(whole.left(4 * MessageList::DisplayLength)));
+            ReadableHeaderText(whole.left(4 * MessageList::DisplayLength).toString()));
     }
     case MessageRow::Subject: {
-        const QString& received = row.SubItems[MessageRow::Subject];
-        if (row.ReadableSubject == received)
+        const QStringView received = row.field(MessageRow::Subject);
+        if (row.shown(MessageRow::Subject) == received)
             return {};
-        return MessageList::ShortenedForDisplay(received);
+        return MessageList::ShortenedForDisplay(received.toString());
     }
     default:
         return {};
     }
+}
+
+// The first eight units of a case-folded text as one number that orders as the texts do where
+// it differs: units below 0xFF as bytes, the first unit from 0xFF on as 0xFF with the rest 0xFF,
+// a shorter text padded with zeros. Where two numbers are equal the texts must be compared.
+quint64 FoldedPrefix(QStringView folded) {
+    quint64 prefix = 0;
+    bool wide = false;
+    for (qsizetype i = 0; i < 8; ++i) {
+        const char16_t c = i < folded.size() ? folded[i].unicode() : 0;
+        wide = wide || c >= 0xFF;
+        prefix = (prefix << 8) | (wide ? 0xFFu : c);
+    }
+    return prefix;
+}
+
+// The first eight bytes of a key, big-endian, padded with zeros.
+quint64 KeyPrefix(const QByteArray& key) {
+    quint64 prefix = 0;
+    for (qsizetype i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return prefix;
 }
 
 } // namespace
@@ -74,10 +96,10 @@ int MessageList::columnCount(const QModelIndex& parent) const {
 QVariant MessageList::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const MessageRow& row = rows_[static_cast<size_t>(index.row())];
+    const MessageRow& row = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return ShortenedForDisplay(Shown(row, index.column()));
+        return ShortenedForDisplay(Shown(row, index.column()).toString());
     case Qt::CheckStateRole:
         if (index.column() == 0)
             return static_cast<int>(row.Checked ? Qt::Checked : Qt::Unchecked);
@@ -127,18 +149,22 @@ void MessageList::RemoveAll() {
     pendingRows_.stop();
     beginResetModel();
     rows_.clear();
+    order_.clear();
+    collationKeys_.Forget();
     announced_ = 0;
     endResetModel();
 }
 
 void MessageList::AddRow(int position, const QString& text) {
-    MessageRow row;
-    row.Text = text;
-    int at = position >= 1 && position <= Count() + 1 ? position - 1 : Count();
+    const int count = Count();
+    int at = position >= 1 && position <= count + 1 ? position - 1 : count;
+    const int stored = static_cast<int>(rows_.size());
+    rows_.emplace_back();
+    rows_.back().setField(MessageRow::RowText, text);
     if (sortingOn_)
-        at = sortedInsertIndex(keyOf(row));
-    if (at == Count()) {
-        rows_.push_back(std::move(row));
+        at = sortedInsertIndex(stored);
+    if (at == count) {
+        order_.push_back(stored);
         if (!pendingRows_.isActive())
             pendingRows_.start(appendBatchDelayMs_, this);
         return;
@@ -146,7 +172,7 @@ void MessageList::AddRow(int position, const QString& text) {
     // Rows waiting to be announced always form the end of the list: they go first.
     ShowPendingRows();
     beginInsertRows({}, at, at);
-    rows_.insert(rows_.begin() + at, std::move(row));
+    order_.insert(order_.begin() + at, stored);
     ++announced_;
     endInsertRows();
 }
@@ -171,11 +197,11 @@ void MessageList::SetSubItem(int position, int k, const QString& value) {
     if (!validPosition(position) || !ValidSubItem(k))
         return;
     const int r = position - 1;
-    MessageRow& row = rows_[static_cast<size_t>(r)];
-    row.SubItems[static_cast<size_t>(k)] = value;
+    MessageRow& row = rowAt(r);
+    row.setField(k, value);
     // Decoded once here: the cell is painted and sorted by it again and again.
-    if (k == MessageRow::Subject)
-        row.ReadableSubject = ReadableHeaderText(value);
+    if (IsReadable(k))
+        setReadable(row, k);
     const bool moves = sortingOn_ && k == sortKey_;
     if (moves)
         ShowPendingRows();
@@ -187,37 +213,47 @@ void MessageList::SetSubItem(int position, int k, const QString& value) {
         keepInOrder(r);
 }
 
+// The cell of an address shows the address; where the value has none, the value itself, which
+// may be encoded words or 8-bit text like a subject.
+void MessageList::setReadable(MessageRow& row, int k) {
+    const QString value = row.field(k).toString();
+    const QString readable = ReadableHeaderText(value);
+    row.setReadable(k, readable);
+    row.SortKeys[static_cast<size_t>(k - MessageRow::FirstReadable)] =
+        collationKeys_.Key(row.shown(k));
+}
+
 void MessageList::SetWholeHeader(int position, int k, const QString& value) {
-    if (!validPosition(position))
+    if (!validPosition(position) || WholeHeaderOf(k) < 0)
         return;
-    if (QString* whole = WholeHeaderOf(rows_[static_cast<size_t>(position - 1)], k))
-        *whole = value;
+    rowAt(position - 1).setField(WholeHeaderOf(k), value);
 }
 
 QString MessageList::ShownText(int position, int k) const {
     if (!validPosition(position) || (k != 0 && !ValidSubItem(k)))
         return {};
-    return Shown(rows_[static_cast<size_t>(position - 1)], k);
+    return Shown(rowAt(position - 1), k).toString();
 }
 
 QString MessageList::RowText(int position) const {
-    return validPosition(position) ? rows_[static_cast<size_t>(position - 1)].Text : QString();
+    return validPosition(position) ? rowAt(position - 1).field(MessageRow::RowText).toString()
+                                   : QString();
 }
 
 QString MessageList::SubItem(int position, int k) const {
     if (!validPosition(position) || !ValidSubItem(k))
         return {};
-    return rows_[static_cast<size_t>(position - 1)].SubItems[static_cast<size_t>(k)];
+    return rowAt(position - 1).field(k).toString();
 }
 
 bool MessageList::IsChecked(int position) const {
-    return validPosition(position) && rows_[static_cast<size_t>(position - 1)].Checked;
+    return validPosition(position) && rowAt(position - 1).Checked;
 }
 
 void MessageList::SetChecked(int position, bool checked) {
     if (!validPosition(position))
         return;
-    MessageRow& row = rows_[static_cast<size_t>(position - 1)];
+    MessageRow& row = rowAt(position - 1);
     if (row.Checked == checked)
         return;
     row.Checked = checked;
@@ -231,7 +267,7 @@ void MessageList::UpdateMarks(const std::function<bool(int, bool)>& newMark) {
     int first = -1;
     int last = -1;
     for (int r = 0; r < Count(); ++r) {
-        MessageRow& row = rows_[static_cast<size_t>(r)];
+        MessageRow& row = rowAt(r);
         const bool mark = newMark(r, row.Checked);
         if (mark == row.Checked)
             continue;
@@ -273,87 +309,117 @@ void MessageList::SetSortOrder(Qt::SortOrder order) {
 }
 
 // Rows sort by what their cells show.
-const QString& MessageList::keyOf(const MessageRow& row) const {
-    return Shown(row, sortKey_);
+int MessageList::compareRows(int a, int b) const {
+    const MessageRow& x = rows_[static_cast<size_t>(a)];
+    const MessageRow& y = rows_[static_cast<size_t>(b)];
+    if (IsReadable(sortKey_)) {
+        const auto k = static_cast<size_t>(sortKey_ - MessageRow::FirstReadable);
+        return CompareKeys(x.SortKeys[k], y.SortKeys[k]);
+    }
+    return QtPrivate::compareStrings(Shown(x, sortKey_), Shown(y, sortKey_), Qt::CaseInsensitive);
 }
 
-bool MessageList::before(const QString& a, const QString& b) const {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+bool MessageList::before(int a, int b) const {
+    const int c = compareRows(a, b);
     return sortOrder_ == Qt::AscendingOrder ? c < 0 : c > 0;
 }
 
 // After every row whose key is not behind the new one, so equal keys keep arrival order.
-int MessageList::sortedInsertIndex(const QString& key) const {
-    const auto it = std::upper_bound(
-        rows_.begin(), rows_.end(), key,
-        [this](const QString& k, const MessageRow& row) { return before(k, keyOf(row)); });
-    return static_cast<int>(it - rows_.begin());
+int MessageList::sortedInsertIndex(int stored) const {
+    const auto it = std::upper_bound(order_.begin(), order_.end(), stored,
+                                     [this](int a, int b) { return before(a, b); });
+    return static_cast<int>(it - order_.begin());
 }
 
-// The rows are reordered physically; persistent indexes (selection, focus row) follow
-// their rows through one layout change.
+// The rows stay where they are stored; only their display order changes. Persistent indexes
+// (selection, focus row) follow their rows through one layout change.
+// Each row's key is reduced once to a number that decides most comparisons (KeyPrefix,
+// FoldedPrefix); only rows whose numbers are equal compare their keys, a text column's keys
+// case-folded once for that. The rows are read in the order they are stored, which is the
+// order of their memory.
 void MessageList::sortRows() {
     ShowPendingRows();
-    const size_t n = rows_.size();
-    // Each key is case-folded once: comparing the folded keys exactly orders them as comparing
-    // the keys without regard to case does, without folding them again in every comparison.
+    const bool collated = IsReadable(sortKey_);
+    const auto k = static_cast<size_t>(sortKey_ - MessageRow::FirstReadable);
+    std::vector<quint64> prefixes;
+    prefixes.reserve(rows_.size());
     std::vector<QString> folded;
-    folded.reserve(n);
-    for (const MessageRow& row : rows_)
-        folded.push_back(keyOf(row).toCaseFolded());
+    if (!collated)
+        folded.reserve(rows_.size());
+    for (const MessageRow& row : rows_) {
+        if (collated) {
+            prefixes.push_back(KeyPrefix(row.SortKeys[k]));
+        } else {
+            folded.push_back(Shown(row, sortKey_).toString().toCaseFolded());
+            prefixes.push_back(FoldedPrefix(folded.back()));
+        }
+    }
+    std::vector<std::pair<quint64, int>> keyed;
+    keyed.reserve(order_.size());
+    for (const int stored : order_)
+        keyed.emplace_back(prefixes[static_cast<size_t>(stored)], stored);
+    prefixes = {};
+    const auto compareTies = [&](int a, int b) {
+        if (collated)
+            return CompareKeys(rows_[static_cast<size_t>(a)].SortKeys[k],
+                               rows_[static_cast<size_t>(b)].SortKeys[k]);
+        return QtPrivate::compareStrings(QStringView(folded[static_cast<size_t>(a)]),
+                                         QStringView(folded[static_cast<size_t>(b)]),
+                                         Qt::CaseSensitive);
+    };
     const bool ascending = sortOrder_ == Qt::AscendingOrder;
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&folded, ascending](int a, int b) {
-        const int c = QtPrivate::compareStrings(QStringView(folded[static_cast<size_t>(a)]),
-                                                QStringView(folded[static_cast<size_t>(b)]),
-                                                Qt::CaseSensitive);
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        const int c =
+            a.first != b.first ? (a.first < b.first ? -1 : 1) : compareTies(a.second, b.second);
         return ascending ? c < 0 : c > 0;
     });
     folded = {};
-    bool moved = false;
-    for (size_t i = 0; i < n && !moved; ++i)
-        moved = order[i] != static_cast<int>(i);
-    if (!moved)
+    std::vector<int> sorted;
+    sorted.reserve(keyed.size());
+    for (const auto& [prefix, stored] : keyed)
+        sorted.push_back(stored);
+    keyed = {};
+    if (sorted == order_)
         return;
 
+    emit rowsAboutToBeSorted();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<MessageRow> sorted;
-    sorted.reserve(n);
-    std::vector<int> newRowOf(n);
-    for (size_t i = 0; i < n; ++i) {
-        sorted.push_back(std::move(rows_[static_cast<size_t>(order[i])]));
-        newRowOf[static_cast<size_t>(order[i])] = static_cast<int>(i);
-    }
-    rows_ = std::move(sorted);
+    const size_t n = order_.size();
+    std::vector<int> oldRowOf(n);
+    for (size_t i = 0; i < n; ++i)
+        oldRowOf[static_cast<size_t>(order_[i])] = static_cast<int>(i);
+    QList<int> newRowOf(static_cast<qsizetype>(n));
+    for (size_t i = 0; i < n; ++i)
+        newRowOf[oldRowOf[static_cast<size_t>(sorted[i])]] = static_cast<int>(i);
+    order_ = std::move(sorted);
 
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
     for (const QModelIndex& old : from)
-        to.append(index(newRowOf[static_cast<size_t>(old.row())], old.column()));
+        to.append(index(newRowOf[old.row()], old.column()));
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit rowsSorted(newRowOf);
 }
 
 // Moves one row whose key has changed to its place among the others, which are in order.
 void MessageList::keepInOrder(int row) {
     const auto r = static_cast<size_t>(row);
-    const QString& key = keyOf(rows_[r]);
-    const auto begin = rows_.begin();
-    const auto byKey = [this](const QString& k, const MessageRow& other) {
-        return before(k, keyOf(other));
-    };
-    if (row > 0 && before(key, keyOf(rows_[r - 1]))) {
-        const int to = static_cast<int>(std::upper_bound(begin, begin + row, key, byKey) - begin);
+    const int stored = order_[r];
+    const auto begin = order_.begin();
+    const auto byKey = [this](int a, int b) { return before(a, b); };
+    if (row > 0 && before(stored, order_[r - 1])) {
+        const int to =
+            static_cast<int>(std::upper_bound(begin, begin + row, stored, byKey) - begin);
         beginMoveRows({}, row, row, {}, to);
         std::rotate(begin + to, begin + row, begin + row + 1);
         endMoveRows();
-    } else if (r + 1 < rows_.size() && before(keyOf(rows_[r + 1]), key)) {
+    } else if (r + 1 < order_.size() && before(order_[r + 1], stored)) {
         // The index the row ends up at once it has left its old place.
-        const int to =
-            static_cast<int>(std::upper_bound(begin + row + 1, rows_.end(), key, byKey) - begin) -
-            1;
+        const int to = static_cast<int>(
+                           std::upper_bound(begin + row + 1, order_.end(), stored, byKey) - begin) -
+                       1;
         beginMoveRows({}, row, row, {}, to + 1);
         std::rotate(begin + row, begin + row + 1, begin + to + 1);
         endMoveRows();

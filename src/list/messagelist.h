@@ -1,22 +1,25 @@
 #pragma once
 
+#include "list/collationkeys.h"
 #include "list/messagerow.h"
 
 #include <QAbstractTableModel>
 #include <QBasicTimer>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <vector>
 
-// The rows of the message list, in display order: sorting moves the rows themselves, so
-// position i is the i-th row the user sees, which is what the deletion pass walks. Column 0
-// shows the row text and carries the check box; column k shows sub-item k.
+// The rows of the message list, in display order: position i is the i-th row the user sees,
+// which is what the deletion pass walks; sorting changes which row is at which position. Column
+// 0 shows the row text and carries the check box; column k shows sub-item k.
 //
 // The sub-items hold the header values as received; the "Betreff:" cell shows the subject
 // decoded (ReadableHeaderText: encoded words, UTF-8 or Windows-1252 bytes), sorts by that, and
 // offers the received text as its tooltip where the two differ. The cells of "Von:" and "An:"
-// show the address and offer the whole header, decoded, as their tooltip.
+// show the address, or the decoded value where it has none, and offer the whole header,
+// decoded, as their tooltip.
 //
 // Positions are 1-based, as the step machine counts them. A position or sub-item number out
 // of range reads as empty/unmarked and is ignored when writing.
@@ -39,11 +42,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // The most characters a cell shows of its value; a longer value is shown shortened, with
-    // "…". SubItem() and sorting keep the whole value.
+    // "…". SubItem() keeps the whole value.
     static constexpr int DisplayLength = 1000;
     static QString ShortenedForDisplay(const QString& value);
 
-    int Count() const { return static_cast<int>(rows_.size()); }
+    int Count() const { return static_cast<int>(order_.size()); }
     // Announces the rows appended since the last batch to the views now.
     void ShowPendingRows();
     // How long rows appended at the end may wait before the views are told of them, unless
@@ -75,8 +78,10 @@ public:
 
     // Sort state: a switch, a key (0 = the row text, k = sub-item k) and an order. While the
     // switch is on the rows are kept in key order; switching it on, or changing key or order
-    // while it is on, re-sorts at once. Keys compare as text, without regard to case; rows
-    // with equal keys keep their relative order.
+    // while it is on, re-sorts at once. Rows with equal keys keep their relative order. The
+    // cells of "Von:", "An:" and "Betreff:" sort by what they show, in German order (DIN 5007-1:
+    // "Ä" with "A", "ß" as "ss"), without regard to case, by the first DisplayLength characters;
+    // the other keys compare as text, without regard to case.
     void SetSortingOn(bool on);
     bool SortingOn() const { return sortingOn_; }
     void SetSortKey(int key);
@@ -87,6 +92,12 @@ public:
 signals:
     // The switch, key or order of the sort state has changed.
     void sortStateChanged();
+    // Sent around a sort that moves rows, outside its layout change: before it, and after it
+    // with each row's new position (index: the old position, both 0-based). A keeper of the
+    // selection can hold it aside through the sort more cheaply than the toolkit's own
+    // bookkeeping, which tracks every selected row on its own.
+    void rowsAboutToBeSorted();
+    void rowsSorted(const QList<int>& newRowOf);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -94,13 +105,25 @@ protected:
 private:
     bool validPosition(int position) const { return position >= 1 && position <= Count(); }
     bool announced(int row) const { return row < announced_; }
-    const QString& keyOf(const MessageRow& row) const;
-    bool before(const QString& a, const QString& b) const;
-    int sortedInsertIndex(const QString& key) const;
+    // The row at a 0-based position.
+    MessageRow& rowAt(int row) {
+        return rows_[static_cast<size_t>(order_[static_cast<size_t>(row)])];
+    }
+    const MessageRow& rowAt(int row) const {
+        return rows_[static_cast<size_t>(order_[static_cast<size_t>(row)])];
+    }
+    void setReadable(MessageRow& row, int k);
+    // Compares two rows, given by their place in rows_, by the sort key, ascending.
+    int compareRows(int a, int b) const;
+    bool before(int a, int b) const;
+    int sortedInsertIndex(int stored) const;
     void sortRows();
     void keepInOrder(int row);
 
+    // The rows in the order they came; order_ holds their places in display order.
     std::vector<MessageRow> rows_;
+    std::vector<int> order_;
+    CollationKeys collationKeys_;
     int announced_ = 0; // rows the views know of; the rest wait for the batch timer
     QBasicTimer pendingRows_;
     int appendBatchDelayMs_ = AppendBatchDelayMs;

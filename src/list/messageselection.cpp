@@ -4,9 +4,22 @@
 
 #include <QItemSelectionModel>
 
+#include <algorithm>
+
 MessageSelection::MessageSelection(MessageList& list, QItemSelectionModel& selection)
     : list_(list)
-    , selection_(selection) {}
+    , selection_(selection) {
+    sortStarts_ = QObject::connect(&list_, &MessageList::rowsAboutToBeSorted, &selection_,
+                                   [this] { holdForSort(); });
+    sortEnds_ =
+        QObject::connect(&list_, &MessageList::rowsSorted, &selection_,
+                         [this](const QList<int>& newRowOf) { restoreAfterSort(newRowOf); });
+}
+
+MessageSelection::~MessageSelection() {
+    QObject::disconnect(sortStarts_);
+    QObject::disconnect(sortEnds_);
+}
 
 bool MessageSelection::IsSelected(int position) const {
     if (position < 1 || position > list_.Count())
@@ -78,6 +91,36 @@ std::vector<bool> MessageSelection::selectedRows() const {
             rows[static_cast<size_t>(r)] = true;
     }
     return rows;
+}
+
+// Whether the selection consists of whole rows only, as the view selects them; a selection of
+// single cells is left to the toolkit.
+bool MessageSelection::onlyWholeRowsSelected() const {
+    const int last = list_.columnCount() - 1;
+    const QItemSelection ranges = selection_.selection();
+    return std::all_of(ranges.begin(), ranges.end(), [this, last](const QItemSelectionRange& r) {
+        return r.model() == &list_ && r.left() == 0 && r.right() == last;
+    });
+}
+
+// With nothing selected there is nothing for the toolkit to track either.
+void MessageSelection::holdForSort() {
+    heldRows_.clear();
+    if (!selection_.hasSelection() || !onlyWholeRowsSelected())
+        return;
+    heldRows_ = selectedRows();
+    selection_.clearSelection();
+}
+
+void MessageSelection::restoreAfterSort(const QList<int>& newRowOf) {
+    if (heldRows_.empty())
+        return;
+    std::vector<bool> rows(heldRows_.size(), false);
+    for (size_t old = 0; old < heldRows_.size() && old < size_t(newRowOf.size()); ++old)
+        if (heldRows_[old])
+            rows[static_cast<size_t>(newRowOf[static_cast<qsizetype>(old)])] = true;
+    heldRows_.clear();
+    selectRows(rows);
 }
 
 // Replaces the selection by the given rows, whole rows, as runs of adjacent rows.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMetaObject>
 #include <QString>
 
 #include <vector>
@@ -13,7 +15,10 @@ class QItemSelectionModel;
 // marking commands never change the selection, and neither moves the focus row.
 //
 // Every command is one selection change or one pass over the marks with a single change
-// notice, so it stays quick on long lists.
+// notice, so it stays quick on long lists. Through a sort of the list the selection of whole
+// rows is held aside and given back in the rows' new places: the toolkit would track every
+// selected row with an index of its own and rebuild its ranges from them, which takes several
+// times as long as the sort itself once many rows are selected.
 class MessageSelection {
 public:
     // Modes of ApplySelectionCommand, one per button under the list.
@@ -26,6 +31,9 @@ public:
     };
 
     MessageSelection(MessageList& list, QItemSelectionModel& selection);
+    ~MessageSelection();
+    MessageSelection(const MessageSelection&) = delete;
+    MessageSelection& operator=(const MessageSelection&) = delete;
 
     // Positions are 1-based; out of range reads as not selected and is ignored when writing.
     bool IsSelected(int position) const;
@@ -44,8 +52,14 @@ public:
 
 private:
     std::vector<bool> selectedRows() const;
+    bool onlyWholeRowsSelected() const;
     void selectRows(const std::vector<bool>& rows);
+    void holdForSort();
+    void restoreAfterSort(const QList<int>& newRowOf);
 
     MessageList& list_;
     QItemSelectionModel& selection_;
+    std::vector<bool> heldRows_; // the selection held aside during a sort; empty otherwise
+    QMetaObject::Connection sortStarts_;
+    QMetaObject::Connection sortEnds_;
 };

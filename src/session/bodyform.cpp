@@ -1,5 +1,6 @@
 #include "session/bodyform.h"
 
+#include "util/mailtext.h"
 #include "util/messagepreview.h"
 
 #include <QCheckBox>
@@ -9,9 +10,10 @@
 BodyForm::BodyForm(QWidget* parent)
     : QDialog(parent)
     , bodyText_(new QPlainTextEdit(this))
-    , rawView_(new QCheckBox(QStringLiteral("&Originaltext"), this))
+    , rawView_(new QCheckBox(QStringLiteral("Original&text"), this))
     , command1_(new QPushButton(QStringLiteral("&OK"), this))
     , reply_(QStringLiteral("( - leer - )\r\n"))
+    , raw_(reply_)
     , readable_(reply_) {
     setObjectName(QStringLiteral("BodyForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -38,8 +40,21 @@ BodyForm::BodyForm(QWidget* parent)
 
 void BodyForm::setBodyText(const QString& reply) {
     reply_ = reply;
+    raw_ = RawViewText(reply);
     readable_ = ReadableMessageText(reply);
     showText();
+}
+
+// The lines as the server sent them, its bytes read as UTF-8 where they are valid UTF-8 and as
+// Windows-1252 otherwise (EightBitText: each run of bytes above 127 on its own, so a line that
+// mixes the two reads right in both); every ASCII byte, and with it the status line, the
+// doubled dots and the closing dot, stays as it came. A text with characters that cannot have
+// come as bytes is shown as it is.
+QString BodyForm::RawViewText(const QString& reply) {
+    for (const QChar c : reply)
+        if (c.unicode() > 0xFF)
+            return reply;
+    return EightBitText(reply.toLatin1());
 }
 
 QString BodyForm::bodyText() const {
@@ -56,5 +71,5 @@ void BodyForm::setShowsRawText(bool raw) {
 
 // Server text: plain text only, never rich text.
 void BodyForm::showText() {
-    bodyText_->setPlainText(rawView_->isChecked() ? reply_ : readable_);
+    bodyText_->setPlainText(rawView_->isChecked() ? raw_ : readable_);
 }

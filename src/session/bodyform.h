@@ -8,9 +8,9 @@ class QPushButton;
 
 // The preview window: a message's head and first lines, shown read-only as plain text. It
 // opens on a readable view (ReadableMessageText: the decoded sender, recipient, subject and
-// date, then the first text part of the body decoded); the check box "&Originaltext" switches
-// to the lines exactly as the server sent them and back. A new text keeps the view chosen. It
-// does not block the main window; "&OK" closes and discards it.
+// date, then the first text part of the body decoded); the check box "Original&text" switches
+// to the lines as the server sent them (RawViewText) and back. A new text keeps the view chosen.
+// It does not block the main window; "&OK" (Alt+O) closes and discards it.
 class BodyForm : public QDialog {
     Q_OBJECT
 public:
@@ -24,6 +24,10 @@ public:
     bool showsRawText() const;
     void setShowsRawText(bool raw);
 
+    // The raw view of a reply (one character per byte): its bytes as text, nothing else
+    // changed.
+    static QString RawViewText(const QString& reply);
+
 private:
     void showText();
 
@@ -31,5 +35,6 @@ private:
     QCheckBox* rawView_;
     QPushButton* command1_;
     QString reply_;
+    QString raw_;
     QString readable_;
 };

@@ -15,6 +15,7 @@ private slots:
     void subjectCell();
     void addressCells_data();
     void addressCells();
+    void addressOfHostileValue();
     void headerEndsAtEmptyLine();
     void hugeSubjectIsShownShortened();
     void sortingUsesDecodedSubject();
@@ -24,6 +25,10 @@ namespace {
 
 QString Bytes(const char* text) {
     return QString::fromLatin1(text);
+}
+
+QString anna() {
+    return QStringLiteral("anna@example.org");
 }
 
 // A TOP answer with the header lines given (CR LF apart), as the server sends it.
@@ -115,40 +120,84 @@ void TestHeaderFields::subjectCell() {
 void TestHeaderFields::addressCells_data() {
     QTest::addColumn<QString>("header");
     QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("subItem"); // as the list keeps it: the address, or the value
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("tooltip");
 
-    QTest::newRow("encoded display name")
-        << Bytes("From: =?ISO-8859-1?Q?J=F6rg_M=FCller?= <joerg@example.org>")
-        << int(MessageRow::Sender) << QStringLiteral("joerg@example.org")
-        << QStringLiteral("Jörg Müller <joerg@example.org>");
-    QTest::newRow("raw UTF-8 display name")
-        << Bytes("To: \"J\xc3\xb6rg\" <joerg@example.org>") << int(MessageRow::Recipient)
-        << QStringLiteral("joerg@example.org") << QStringLiteral("\"Jörg\" <joerg@example.org>");
-    QTest::newRow("address on the continuation line")
-        << Bytes("From: =?UTF-8?B?w5xsaSBTY2htaWR0?=\r\n\t<ueli@example.org>")
-        << int(MessageRow::Sender) << QStringLiteral("ueli@example.org")
-        << QStringLiteral("Üli Schmidt\t<ueli@example.org>");
-    QTest::newRow("bare address") << Bytes("To: anna@example.org") << int(MessageRow::Recipient)
-                                  << QStringLiteral("anna@example.org")
-                                  << QStringLiteral("anna@example.org");
-    QTest::newRow("no at sign keeps the value")
-        << Bytes("From: Mailer-Daemon") << int(MessageRow::Sender)
-        << QStringLiteral("Mailer-Daemon") << QStringLiteral("Mailer-Daemon");
-    QTest::newRow("date is shown as received")
-        << Bytes("Date: =?UTF-8?Q?Mo?=, 3 Mar 2025") << int(MessageRow::Date)
-        << Bytes("=?UTF-8?Q?Mo?=, 3 Mar 2025") << QString();
+    const auto row = [](const char* name, const QString& header, int column, const QString& subItem,
+                        const QString& shown, const QString& tooltip) {
+        QTest::newRow(name) << header << column << subItem << shown << tooltip;
+    };
+    const int from = MessageRow::Sender;
+    const int to = MessageRow::Recipient;
+    const QString anna = QStringLiteral("anna@example.org");
+    row("encoded display name", Bytes("From: =?ISO-8859-1?Q?J=F6rg_M=FCller?= <joerg@example.org>"),
+        from, "joerg@example.org", "joerg@example.org",
+        QStringLiteral("Jörg Müller <joerg@example.org>"));
+    row("raw UTF-8 display name", Bytes("To: \"J\xc3\xb6rg\" <joerg@example.org>"), to,
+        "joerg@example.org", "joerg@example.org", QStringLiteral("\"Jörg\" <joerg@example.org>"));
+    row("address on the continuation line",
+        Bytes("From: =?UTF-8?B?w5xsaSBTY2htaWR0?=\r\n\t<ueli@example.org>"), from,
+        "ueli@example.org", "ueli@example.org", QStringLiteral("Üli Schmidt\t<ueli@example.org>"));
+    row("bare address", Bytes("To: anna@example.org"), to, anna, anna, anna);
+    row("folded list: the first address without its comma",
+        Bytes("To: anna@example.org,\r\n bob@example.org"), to, anna, anna,
+        "anna@example.org, bob@example.org");
+    row("list without blanks", Bytes("To: anna@example.org,bob@example.org;"), to, anna, anna,
+        "anna@example.org,bob@example.org;");
+    row("brackets and comma", Bytes("To: <anna@example.org>, <bob@example.org>"), to, anna, anna,
+        "<anna@example.org>, <bob@example.org>");
+    row("name without a blank before the bracket", Bytes("From: Anna<anna@example.org>"), from,
+        anna, anna, "Anna<anna@example.org>");
+    row("group", Bytes("To: Team: anna@example.org, bob@example.org;"), to, anna, anna,
+        "Team: anna@example.org, bob@example.org;");
+    row("quoted name with an at sign", Bytes("From: \"anna@work\" <anna@example.org>"), from, anna,
+        anna, "\"anna@work\" <anna@example.org>");
+    row("list's name quoting the writer",
+        Bytes("From: \"'bob@example.org' via Liste\" <liste@example.org>"), from,
+        "liste@example.org", "liste@example.org",
+        "\"'bob@example.org' via Liste\" <liste@example.org>");
+    row("comments around the address",
+        Bytes("From: (Vertretung: bob@example.org) anna@example.org (Anna)"), from, anna, anna,
+        "(Vertretung: bob@example.org) anna@example.org (Anna)");
+    row("escaped quote in the name", Bytes("From: \"a\\\" b@c\" <anna@example.org>"), from, anna,
+        anna, "\"a\\\" b@c\" <anna@example.org>");
+    row("quote that never closes", Bytes("From: \"Anna <anna@example.org>"), from, anna, anna,
+        "\"Anna <anna@example.org>");
+    row("apostrophes around the address", Bytes("From: 'anna@example.org'"), from, anna, anna,
+        "'anna@example.org'");
+    row("no at sign keeps the value", Bytes("From: Mailer-Daemon"), from, "Mailer-Daemon",
+        "Mailer-Daemon", "Mailer-Daemon");
+    row("no address: the value decoded", Bytes("From: =?koi8-r?B?6dfBzg==?="), from,
+        Bytes("=?koi8-r?B?6dfBzg==?="), QStringLiteral("Иван"), QStringLiteral("Иван"));
+    row("no address, raw 8-bit", Bytes("To: Empf\xe4nger unbekannt"), to,
+        Bytes("Empf\xe4nger unbekannt"), QStringLiteral("Empfänger unbekannt"),
+        QStringLiteral("Empfänger unbekannt"));
+    row("undisclosed recipients", Bytes("To: undisclosed-recipients:;"), to,
+        "undisclosed-recipients:;", "undisclosed-recipients:;", "undisclosed-recipients:;");
+    row("date is shown as received", Bytes("Date: =?UTF-8?Q?Mo?=, 3 Mar 2025"), MessageRow::Date,
+        Bytes("=?UTF-8?Q?Mo?=, 3 Mar 2025"), Bytes("=?UTF-8?Q?Mo?=, 3 Mar 2025"), QString());
 }
 
 void TestHeaderFields::addressCells() {
     QFETCH(QString, header);
     QFETCH(int, column);
+    QFETCH(QString, subItem);
     QFETCH(QString, shown);
     QFETCH(QString, tooltip);
     const OneRow r(header);
-    QCOMPARE(r.list.SubItem(1, column), shown);
+    QCOMPARE(r.list.SubItem(1, column), subItem);
     QCOMPARE(r.cell(column, Qt::DisplayRole).toString(), shown);
     QCOMPARE(r.cell(column, Qt::ToolTipRole).toString(), tooltip);
+}
+
+// The address is found in one pass: a long value of words, quotes and parentheses takes no
+// longer than its length allows.
+void TestHeaderFields::addressOfHostileValue() {
+    const QString open = QStringLiteral("(\"").repeated(200000);
+    QCOMPARE(ExtractAddress(open + QStringLiteral(" anna@example.org")), anna());
+    const QString words = QStringLiteral("a ").repeated(200000);
+    QCOMPARE(ExtractAddress(words + QStringLiteral("<anna@example.org>")), anna());
 }
 
 // What follows the first empty line is body text, also when it looks like a header line.
@@ -175,7 +224,7 @@ void TestHeaderFields::hugeSubjectIsShownShortened() {
              MessageList::DisplayLength + 1);
 }
 
-// Encoded subjects sort among the others by what they say, not by "=?".
+// Encoded subjects sort among the others by what they say, not by "=?", in German order.
 void TestHeaderFields::sortingUsesDecodedSubject() {
     const QStringList subjects = {Bytes("=?UTF-8?Q?=C3=9Cberweisung?="), Bytes("Zahlung"),
                                   Bytes("=?UTF-8?B?QW5nZWJvdA==?="), Bytes("\xc4rger"),
@@ -190,9 +239,9 @@ void TestHeaderFields::sortingUsesDecodedSubject() {
     QStringList shown;
     for (int i = 1; i <= list.Count(); ++i)
         shown << list.ShownText(i, MessageRow::Subject);
-    QCOMPARE(shown, (QStringList{"Angebot", "bestellung", "Zahlung", "Ärger", "Überweisung"}));
+    QCOMPARE(shown, (QStringList{"Angebot", "Ärger", "bestellung", "Überweisung", "Zahlung"}));
     sorter.SortByColumn(4);
-    QCOMPARE(list.RowText(1), QStringLiteral("1"));
+    QCOMPARE(list.RowText(1), QStringLiteral("2"));
     QCOMPARE(list.RowText(5), QStringLiteral("3"));
 }
 

@@ -56,6 +56,8 @@ private slots:
     void newLogOnKeepsRememberedColumnAndOrder();
     void orderChangeWhileSortingOffMovesNothing();
     void equalKeysKeepArrivalOrderBothWays();
+    void textColumnsSortInGermanOrder_data();
+    void textColumnsSortInGermanOrder();
     void rowsStayOrderedWhileSortingIsOn();
     void sortIsOneLayoutChange();
     void listStillLoadingRefusesWithNotice();
@@ -330,6 +332,56 @@ void TestMessageList::equalKeysKeepArrivalOrderBothWays() {
     QCOMPARE(RowTexts(list), (QStringList{"2", "1", "3", "4"}));
     list.SetSortOrder(Qt::DescendingOrder);
     QCOMPARE(RowTexts(list), (QStringList{"1", "3", "4", "2"}));
+}
+
+void TestMessageList::textColumnsSortInGermanOrder_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("words"); // in arrival order
+    QTest::addColumn<QStringList>("ascending");
+
+    const auto both = [](const char* name, const QStringList& words, const QStringList& ascending) {
+        for (const int column : {2, 3, 4})
+            QTest::addRow("%s, column %d", name, column) << column << words << ascending;
+    };
+    both("umlauts with their vowels",
+         {"Zebra", QStringLiteral("Öl"), QStringLiteral("über"), QStringLiteral("Ähre"),
+          QStringLiteral("Ärger"), "Abend", "Uhr", "Ofen", "zahm"},
+         {"Abend", QStringLiteral("Ähre"), QStringLiteral("Ärger"), "Ofen", QStringLiteral("Öl"),
+          QStringLiteral("über"), "Uhr", "zahm", "Zebra"});
+    both("an umlaut after its vowel where the words are otherwise equal",
+         {QStringLiteral("Müller"), "Muller", "Mueller", QStringLiteral("MÜLLER")},
+         {"Mueller", "Muller", QStringLiteral("Müller"), QStringLiteral("MÜLLER")});
+    both("sharp s as ss, after ss where the words are otherwise equal",
+         {QStringLiteral("Straßen"), "Strauch", QStringLiteral("Maße"), "Strasse", "Mast", "Strand",
+          "Masse", "Strassburg"},
+         {"Masse", QStringLiteral("Maße"), "Mast", "Strand", "Strassburg", "Strasse",
+          QStringLiteral("Straßen"), "Strauch"});
+    both("case does not count: equal words keep arrival order",
+         {"bad", "bach", "BACH", QStringLiteral("Bäche"), "Bach", QStringLiteral("BÄCHE")},
+         {"bach", "BACH", "Bach", QStringLiteral("Bäche"), QStringLiteral("BÄCHE"), "bad"});
+}
+
+// DIN 5007-1, the order of a German dictionary: Ä, Ö, Ü with A, O, U and ß as ss (each behind
+// its plain form where the words are otherwise equal), case ignored.
+void TestMessageList::textColumnsSortInGermanOrder() {
+    QFETCH(int, column);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, ascending);
+
+    QList<TestMessage> messages;
+    for (int n = 1; n <= words.size(); ++n) {
+        const QString& w = words[n - 1];
+        messages.append({n, 100, column == 2 ? w : QString(), column == 3 ? w : QString(),
+                         column == 4 ? w : QString(), QString()});
+    }
+    MessageList list;
+    FillLikeSession(list, messages);
+    MessageListSorter sorter(list);
+    sorter.SortByColumn(column);
+    QStringList texts;
+    for (int i = 1; i <= list.Count(); ++i)
+        texts << list.ShownText(i, column - 1);
+    QCOMPARE(texts, ascending);
 }
 
 void TestMessageList::rowsStayOrderedWhileSortingIsOn() {

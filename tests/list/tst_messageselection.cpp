@@ -49,6 +49,7 @@ private slots:
     void singleRowSelection();
     void invertScatteredSelectionOnLongList();
     void selectionAndFocusFollowTheirRowsWhenSorted();
+    void scatteredSelectionFollowsItsRowsThroughSorts();
     void selectedRowTextIsTheFocusRow();
 };
 
@@ -235,6 +236,36 @@ void TestMessageSelection::selectionAndFocusFollowTheirRowsWhenSorted() {
     // A command after the sort acts on the rows where they are now.
     f.selection.ApplySelectionCommand(MessageSelection::MarkSelected);
     QCOMPARE(f.marked(), QString("1110"));
+}
+
+// The selection is held aside through a sort and given back in the rows' new places; a
+// selection of single cells (not the view's way) is left to the toolkit and follows too.
+void TestMessageSelection::scatteredSelectionFollowsItsRowsThroughSorts() {
+    constexpr int count = 2001;
+    SelectionFixture f(0);
+    QList<TestMessage> messages;
+    for (int n = 1; n <= count; ++n) // sizes falling with the number
+        messages.append({n, count + 1 - n, "", "", "", ""});
+    FillLikeSession(f.list, messages);
+    f.list.ShowPendingRows();
+    QItemSelection odd;
+    for (int r = 0; r < count; r += 2)
+        odd.select(f.list.index(r, 0), f.list.index(r, 8));
+    f.model.select(odd, QItemSelectionModel::Select);
+
+    f.list.SetSortKey(MessageRow::SizeSortKey);
+    f.list.SetSortingOn(true);
+    QCOMPARE(f.list.RowText(1), QString::number(count));
+    for (int i = 1; i <= count; ++i)
+        QVERIFY2(f.selection.IsSelected(i) == (f.list.RowText(i).toInt() % 2 == 1),
+                 qPrintable(QString::number(i)));
+
+    f.selection.ApplySelectionCommand(MessageSelection::ClearSelection);
+    f.model.select(f.list.index(0, 3), QItemSelectionModel::Select); // one cell of message 2001
+    f.list.SetSortOrder(Qt::DescendingOrder);
+    QCOMPARE(f.list.RowText(count), QString::number(count));
+    QVERIFY(f.model.isSelected(f.list.index(count - 1, 3)));
+    QCOMPARE(f.model.selectedIndexes().size(), 1);
 }
 
 void TestMessageSelection::selectedRowTextIsTheFocusRow() {

@@ -38,13 +38,36 @@ inline QString TrimBlanks(QString text) {
     return text;
 }
 
-// The first word (apart by blanks or tabs) with an "@", without "<" and ">"; else the whole
-// value.
+// The first word with an "@", words ending at blanks, tabs, ",", ";", "<", ">", quotes and
+// parentheses, apostrophes around it dropped; words inside quoted strings and comments only
+// where none outside has one; else the whole value.
 inline QString Address(const QString& value) {
-    for (QString word : value.split(QRegularExpression(QStringLiteral("[ \t]")))) {
-        if (word.contains(QLatin1Char('@')))
-            return word.remove(QLatin1Char('>')).remove(QLatin1Char('<'));
+    const QRegularExpression ends(QStringLiteral("[ \t,;<>\"()]"));
+    const auto firstWithAt = [&ends](const QString& text) {
+        for (QString word : text.split(ends)) {
+            if (word.contains(QLatin1Char('@'))) {
+                while (word.size() > 1 && word.startsWith(QLatin1Char('\'')))
+                    word.remove(0, 1);
+                while (word.size() > 1 && word.endsWith(QLatin1Char('\'')))
+                    word.chop(1);
+                return word;
+            }
+        }
+        return QString();
+    };
+    // Quoted strings (with their escapes) and comments, innermost first, become blanks.
+    QString outside = value;
+    const QRegularExpression quoted(QStringLiteral("\"(?:[^\"\\\\]|\\\\.)*\""));
+    const QRegularExpression comment(QStringLiteral("\\((?:[^()\\\\]|\\\\.)*\\)"));
+    outside.replace(quoted, QStringLiteral(" "));
+    for (QString before; before != outside;) {
+        before = outside;
+        outside.replace(comment, QStringLiteral(" "));
     }
+    if (const QString word = firstWithAt(outside); !word.isEmpty())
+        return word;
+    if (const QString word = firstWithAt(value); !word.isEmpty())
+        return word;
     return value;
 }
 

@@ -252,8 +252,8 @@ void TestSessionDovecot::readsEveryMessageExactly() {
         return rig.list.SubItem(NumberOf(mailbox_, name), k);
     };
     QCOMPARE(cell("quoted name with comma", 1), QStringLiteral("bernd@example.org"));
-    QCOMPARE(cell("quoted address as name", 1), QStringLiteral("\"bernd@alt.example\""));
-    QCOMPARE(cell("two named recipients", 2), QStringLiteral("anna@example.org,"));
+    QCOMPARE(cell("quoted address as name", 1), QStringLiteral("bernd@neu.example"));
+    QCOMPARE(cell("two named recipients", 2), QStringLiteral("anna@example.org"));
     QCOMPARE(cell("subject without blank", 3), QString());
     QCOMPARE(cell("folded subject", 3),
              QStringLiteral("Erste Zeile\tzweite Zeile Subject: keine eigene Zeile"));
@@ -265,7 +265,7 @@ void TestSessionDovecot::readsEveryMessageExactly() {
     QCOMPARE(cell("tab kept in subject", 3), QStringLiteral("\tmit Tab\t"));
     QCOMPARE(cell("8-bit Latin-1", 3), QStringLiteral("Grüße aus Köln § ½"));
     QCOMPARE(cell("8-bit Latin-1", 2), QStringLiteral("Jörg"));
-    QCOMPARE(cell("name glued to address", 1), QStringLiteral("Berndbernd@example.org"));
+    QCOMPARE(cell("name glued to address", 1), QStringLiteral("bernd@example.org"));
     QCOMPARE(cell("dates as text", 4), QStringLiteral("Fri, 28 Feb 2025 23:59:59 -0800 (PST)"));
     QCOMPARE(cell("header fields in the body", 3), QStringLiteral("Kopf"));
     QVERIFY(cell("large", 5).toLongLong() > 3000000);

@@ -107,7 +107,7 @@ const QList<Pop3Script::Message> threeMessages{
 // The rows that threeMessages give.
 const QStringList threeMessageRows{"1|anna@example.org|bert@example.org|Grüße aus Köln|Mon, 7 Dec "
                                    "2026 10:00:00 +0100|1234||00000001|000004D2|",
-                                   "2|carl@example.org|a@example.org,|Zweite||70000||00000002|"
+                                   "2|carl@example.org|a@example.org|Zweite||70000||00000002|"
                                    "00011170|",
                                    "3|Nur ein Name||||5||00000003|00000005|"};
 

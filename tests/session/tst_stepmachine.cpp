@@ -171,7 +171,7 @@ void TestStepMachine::readsTheWholeMailbox() {
     QCOMPARE(rig.rows(),
              QStringList({"1|anna@example.org|bert@example.org|Hallo|Mon, 7 Dec 2026 10:00:00 "
                           "+0100|1234||00000001|000004D2|",
-                          "2|carl@example.org|a@example.org,||Tue, 8 Dec 2026 11:00:00 "
+                          "2|carl@example.org|a@example.org||Tue, 8 Dec 2026 11:00:00 "
                           "+0100|70000||00000002|00011170|",
                           "3|Nur ein Name||lang und gefaltet||900||00000003|00000384|"}));
     QCOMPARE(rig.session.Record().Step, 1003);
@@ -275,8 +275,9 @@ void TestStepMachine::headerFields_data() {
 
     QTest::newRow("display name and brackets") << "From: \"Muster, Max\" <max@example.org>\r\n"
                                                << QStringList{"max@example.org", "", "", ""};
-    QTest::newRow("two recipients keep the comma") << "To: a@example.org, b@example.org\r\n"
-                                                   << QStringList{"", "a@example.org,", "", ""};
+    QTest::newRow("two recipients: the first without its comma")
+        << "To: a@example.org, b@example.org\r\n"
+        << QStringList{"", "a@example.org", "", ""};
     QTest::newRow("no at sign shows the whole value") << "From: Nur Name\r\n"
                                                       << QStringList{"Nur Name", "", "", ""};
     QTest::newRow("missing subject") << "From: a@b\r\n" << QStringList{"a@b", "", "", ""};

@@ -1,6 +1,7 @@
 #include "list/messagelist.h"
 #include "list/messagelistview.h"
 #include "list/messageselection.h"
+#include "session/bodyform.h"
 #include "settings/loginform.h"
 #include "support/form1fixture.h"
 #include "support/settingssandbox.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -29,7 +31,7 @@ void AddRows(MessageList& list, int count) {
 }
 
 // Without a window manager nobody hands the new window the keyboard: it asks for it itself.
-void ShowActive(Form1& window) {
+void ShowActive(QWidget& window) {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
@@ -54,6 +56,7 @@ private slots:
     void enterOnTheLogOnButtonOpensTheDialog();
     void spaceTogglesTheMarkFromAnyColumn();
     void escapeCancelsTheLoginDialog();
+    void previewAccessKeysAreDistinct();
 };
 
 void TestForm1X11::focusStartsOnTheLogOnButton() {
@@ -182,6 +185,19 @@ void TestForm1X11::escapeCancelsTheLoginDialog() {
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 6000);
     QVERIFY(!forced);
     QVERIFY(f.socket->calls.filter(QStringLiteral("connect")).isEmpty());
+}
+
+// Two controls of one window sharing an access key only move the focus between them: the
+// check box has a key of its own, so Alt+T turns the view over and Alt+O presses "&OK".
+void TestForm1X11::previewAccessKeysAreDistinct() {
+    QPointer<BodyForm> form = new BodyForm;
+    form->setBodyText(QStringLiteral("+OK\r\nSubject: x\r\n\r\n.\r\n"));
+    ShowActive(*form);
+    QVERIFY(!form->showsRawText());
+    QVERIFY(TypeKeys({QStringLiteral("alt+t")}));
+    QTRY_VERIFY(form->showsRawText());
+    QVERIFY(TypeKeys({QStringLiteral("alt+o")}));
+    QTRY_VERIFY(form.isNull()); // closed and discarded
 }
 
 QTEST_MAIN(TestForm1X11)
