@@ -1,7 +1,7 @@
 #include "list/messagelist.h"
 
 #include "list/messagecolumns.h"
-#include "util/mailtext.h"
+#include "mail/mailtext.h"
 
 #include <QTimerEvent>
 

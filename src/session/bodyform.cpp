@@ -1,6 +1,6 @@
 #include "session/bodyform.h"
 
-#include "util/messagepreview.h"
+#include "mail/messagepreview.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>

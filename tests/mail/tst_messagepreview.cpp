@@ -1,4 +1,4 @@
-#include "util/messagepreview.h"
+#include "mail/messagepreview.h"
 
 #include <QTest>
 

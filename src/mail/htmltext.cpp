@@ -1,4 +1,4 @@
-#include "util/htmltext.h"
+#include "mail/htmltext.h"
 
 #include <QHash>
 #include <QStringList>

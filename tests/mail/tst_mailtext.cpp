@@ -1,4 +1,4 @@
-#include "util/mailtext.h"
+#include "mail/mailtext.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "util/messagepreview.h"
+#include "mail/messagepreview.h"
 
-#include "util/gmimeoptions.h"
-#include "util/htmltext.h"
-#include "util/mailtext.h"
+#include "mail/gmimeoptions.h"
+#include "mail/htmltext.h"
+#include "mail/mailtext.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "util/mailtext.h"
+#include "mail/mailtext.h"
 
-#include "util/gmimeoptions.h"
+#include "mail/gmimeoptions.h"
 
 #include <QRegularExpression>
 
