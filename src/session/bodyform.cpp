@@ -1,6 +1,7 @@
 #include "session/bodyform.h"
 
 #include "mail/messagepreview.h"
+#include "util/visibletext.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -54,7 +55,8 @@ void BodyForm::setShowsRawText(bool raw) {
     rawView_->setChecked(raw);
 }
 
-// Server text: plain text only, never rich text.
+// Server text: plain text only, never rich text, and drawn harmlessly (ViewText: characters
+// that would reorder or hide text shown as "?", lines and the whole bounded).
 void BodyForm::showText() {
-    bodyText_->setPlainText(rawView_->isChecked() ? reply_ : readable_);
+    bodyText_->setPlainText(ViewText(rawView_->isChecked() ? reply_ : readable_));
 }
