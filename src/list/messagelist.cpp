@@ -2,6 +2,7 @@
 
 #include "list/messagecolumns.h"
 #include "mail/mailtext.h"
+#include "util/visibletext.h"
 
 #include <QTimerEvent>
 
@@ -77,14 +78,14 @@ QVariant MessageList::data(const QModelIndex& index, int role) const {
     const MessageRow& row = rows_[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return ShortenedForDisplay(Shown(row, index.column()));
+        return VisibleText(ShortenedForDisplay(Shown(row, index.column())));
     case Qt::CheckStateRole:
         if (index.column() == 0)
             return static_cast<int>(row.Checked ? Qt::Checked : Qt::Unchecked);
         return {};
     case Qt::ToolTipRole: {
         const QString tip = ToolTipOf(row, index.column());
-        return tip.isEmpty() ? QVariant() : QVariant(tip);
+        return tip.isEmpty() ? QVariant() : QVariant(VisibleText(tip));
     }
     default:
         return {};
@@ -173,9 +174,10 @@ void MessageList::SetSubItem(int position, int k, const QString& value) {
     const int r = position - 1;
     MessageRow& row = rows_[static_cast<size_t>(r)];
     row.SubItems[static_cast<size_t>(k)] = value;
-    // Decoded once here: the cell is painted and sorted by it again and again.
+    // Decoded once here: the cell is painted and sorted by it again and again. Only as far as
+    // the cell shows it: a server can send a subject of megabytes.
     if (k == MessageRow::Subject)
-        row.ReadableSubject = ReadableHeaderText(value);
+        row.ReadableSubject = ReadableHeaderText(value, DisplayLength + 1);
     const bool moves = sortingOn_ && k == sortKey_;
     if (moves)
         ShowPendingRows();

@@ -16,7 +16,9 @@
 // The sub-items hold the header values as received; the "Betreff:" cell shows the subject
 // decoded (ReadableHeaderText: encoded words, UTF-8 or Windows-1252 bytes), sorts by that, and
 // offers the received text as its tooltip where the two differ. The cells of "Von:" and "An:"
-// show the address and offer the whole header, decoded, as their tooltip.
+// show the address and offer the whole header, decoded, as their tooltip. Cells and tooltips
+// show server text through VisibleText(): a character that would reorder or hide the text
+// around it is drawn as "?".
 //
 // Positions are 1-based, as the step machine counts them. A position or sub-item number out
 // of range reads as empty/unmarked and is ignored when writing.
@@ -39,7 +41,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // The most characters a cell shows of its value; a longer value is shown shortened, with
-    // "…". SubItem() and sorting keep the whole value.
+    // "…". SubItem() and sorting keep the whole value, except that the subject is decoded (and
+    // sorted by) only as far as its cell shows it.
     static constexpr int DisplayLength = 1000;
     static QString ShortenedForDisplay(const QString& value);
 

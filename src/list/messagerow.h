@@ -25,8 +25,9 @@ struct MessageRow {
     QString Text;
     std::array<QString, LastSubItem + 1> SubItems; // index 1 to 8; index 0 unused
     bool Checked = false;
-    // The subject as the list shows and sorts it: decoded. Shares the sub-item's text when
-    // decoding changes nothing.
+    // The subject as the list shows and sorts it: decoded, as far as the cell shows it (the
+    // start of a longer one, a little more than MessageList::DisplayLength characters). Shares
+    // the sub-item's text when decoding changes nothing.
     QString ReadableSubject;
     // The whole From and To values as received, of which the sub-items hold the address.
     QString SenderHeader;

@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 // Elements whose content is no text to read.
@@ -22,7 +25,12 @@ bool EndsLine(QStringView name) {
     return blocks.contains(name);
 }
 
-QString NamedReference(QStringView name) {
+// What a named reference stands for; nothing when the name is unknown. A soft hyphen and a
+// zero-width non-joiner stand for no character to read: they only tell a renderer where it may
+// break or must not join, which plain text drawn unwrapped never does.
+std::optional<QString> NamedReference(QStringView name) {
+    if (name == u"shy" || name == u"zwnj")
+        return QString();
     static const QHash<QString, char16_t> names = {
         {QStringLiteral("amp"), u'&'},    {QStringLiteral("lt"), u'<'},
         {QStringLiteral("gt"), u'>'},     {QStringLiteral("quot"), u'"'},
@@ -38,112 +46,149 @@ QString NamedReference(QStringView name) {
         {QStringLiteral("ldquo"), u'“'},  {QStringLiteral("rdquo"), u'”'},
         {QStringLiteral("lsquo"), u'‘'},  {QStringLiteral("rsquo"), u'’'},
         {QStringLiteral("sbquo"), u'‚'},  {QStringLiteral("middot"), u'·'},
-        {QStringLiteral("bull"), u'•'},   {QStringLiteral("shy"), u'\u00AD'},
-        {QStringLiteral("eacute"), u'é'}, {QStringLiteral("egrave"), u'è'},
-        {QStringLiteral("agrave"), u'à'}, {QStringLiteral("aacute"), u'á'},
-        {QStringLiteral("ccedil"), u'ç'}, {QStringLiteral("deg"), u'°'},
-        {QStringLiteral("sect"), u'§'},   {QStringLiteral("zwnj"), u'\u200C'},
+        {QStringLiteral("bull"), u'•'},   {QStringLiteral("eacute"), u'é'},
+        {QStringLiteral("egrave"), u'è'}, {QStringLiteral("agrave"), u'à'},
+        {QStringLiteral("aacute"), u'á'}, {QStringLiteral("ccedil"), u'ç'},
+        {QStringLiteral("deg"), u'°'},    {QStringLiteral("sect"), u'§'},
     };
     const auto it = names.constFind(name.toString());
-    return it == names.constEnd() ? QString() : QString(QChar(*it));
+    if (it == names.constEnd())
+        return std::nullopt;
+    return QString(QChar(*it));
 }
 
-// The character a reference "&...;" at the start of the text stands for, and its length;
-// nothing when it is none.
-QString Reference(QStringView text, qsizetype& length) {
-    const qsizetype end = text.indexOf(QLatin1Char(';'));
-    if (end < 2 || end > 12)
-        return {};
+std::optional<QString> NumericReference(QStringView digits) {
+    bool ok = false;
+    const bool hex =
+        !digits.isEmpty() && (digits[0] == QLatin1Char('x') || digits[0] == QLatin1Char('X'));
+    const uint code = digits.sliced(hex ? 1 : 0).toUInt(&ok, hex ? 16 : 10);
+    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return std::nullopt;
+    const char32_t c = code;
+    return QString::fromUcs4(&c, 1);
+}
+
+// The longest reference read, "&" and ";" included ("&#x10FFFF;", "&hellip;").
+constexpr qsizetype MaxReferenceLength = 12;
+
+// The text a reference "&...;" at the start of the text stands for, and its length; nothing
+// when it is none. Only the next few characters are looked at, so reading a text full of "&"
+// stays linear.
+std::optional<QString> Reference(QStringView text, qsizetype& length) {
+    const qsizetype end = text.first(std::min(text.size(), MaxReferenceLength)).indexOf(u';');
+    if (end < 2)
+        return std::nullopt;
     const QStringView name = text.sliced(1, end - 1);
-    QString resolved;
-    if (name.front() == QLatin1Char('#')) {
-        bool ok = false;
-        const bool hex =
-            name.size() > 1 && (name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X'));
-        const uint code = name.sliced(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
-        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return {};
-        const char32_t c = code;
-        resolved = QString::fromUcs4(&c, 1);
-    } else {
-        resolved = NamedReference(name);
-    }
-    if (!resolved.isEmpty())
+    std::optional<QString> resolved =
+        name.front() == u'#' ? NumericReference(name.sliced(1)) : NamedReference(name);
+    if (resolved)
         length = end + 1;
     return resolved;
 }
 
+// Reads an HTML document from start to end once; every search ahead starts where the last one
+// ended or looks a bounded distance ahead.
+class HtmlReader {
+public:
+    explicit HtmlReader(QStringView html)
+        : in_(html) {}
+
+    QString text() {
+        while (at_ < in_.size()) {
+            const QChar c = in_[at_];
+            if (c == u'<')
+                readMarkup();
+            else if (c.isSpace())
+                readSpace();
+            else if (c != u'&' || !readReference())
+                appendCharacter();
+        }
+        while (text_.endsWith(u' ') || text_.endsWith(u'\n'))
+            text_.chop(1);
+        return text_;
+    }
+
+private:
+    void appendSpace() {
+        if (!blank_)
+            text_ += u' ';
+        blank_ = true;
+    }
+
+    void appendBreak() {
+        while (text_.endsWith(u' '))
+            text_.chop(1);
+        if (!text_.endsWith(QLatin1String("\n\n")) && !text_.isEmpty())
+            text_ += u'\n';
+        blank_ = true;
+    }
+
+    void readSpace() {
+        appendSpace();
+        ++at_;
+    }
+
+    void appendCharacter() {
+        text_ += in_[at_];
+        blank_ = false;
+        ++at_;
+    }
+
+    bool readReference() {
+        qsizetype length = 0;
+        const std::optional<QString> resolved = Reference(in_.sliced(at_), length);
+        if (!resolved)
+            return false;
+        text_ += *resolved;
+        blank_ = blank_ && resolved->isEmpty();
+        at_ += length;
+        return true;
+    }
+
+    // A comment, or a tag with what it means for the text.
+    void readMarkup() {
+        if (in_.sliced(at_).startsWith(QLatin1String("<!--"))) {
+            const qsizetype end = in_.indexOf(QLatin1String("-->"), at_ + 4);
+            at_ = end < 0 ? in_.size() : end + 3;
+            return;
+        }
+        const qsizetype end = in_.indexOf(u'>', at_);
+        if (end < 0) {
+            at_ = in_.size(); // a tag cut off at the end of what arrived
+            return;
+        }
+        QStringView tag = in_.sliced(at_ + 1, end - at_ - 1).trimmed();
+        at_ = end + 1;
+        const bool closing = tag.startsWith(u'/');
+        if (closing)
+            tag = tag.sliced(1);
+        qsizetype nameEnd = 0;
+        while (nameEnd < tag.size() && tag[nameEnd].isLetterOrNumber())
+            ++nameEnd;
+        const QString name = tag.first(nameEnd).toString().toLower();
+        if (!closing && SkipsContent(name))
+            skipContent(name);
+        else if (EndsLine(name))
+            appendBreak();
+        else if (name == u"td" || name == u"th" || name == u"img")
+            appendSpace();
+    }
+
+    // Past the end tag of an element whose content is no text, or to the end.
+    void skipContent(const QString& name) {
+        const qsizetype close = in_.indexOf(QLatin1String("</") + name, at_, Qt::CaseInsensitive);
+        const qsizetype closeEnd = close < 0 ? -1 : in_.indexOf(u'>', close);
+        at_ = closeEnd < 0 ? in_.size() : closeEnd + 1;
+    }
+
+    QStringView in_;
+    qsizetype at_ = 0;
+    QString text_;
+    bool blank_ = true; // the text so far ends in white space or a line break
+};
+
 } // namespace
 
 QString TextOfHtml(const QString& html) {
-    QString text;
-    bool blank = true; // the text so far ends in white space or a line break
-    const auto appendSpace = [&] {
-        if (!blank)
-            text += QLatin1Char(' ');
-        blank = true;
-    };
-    const auto appendBreak = [&] {
-        while (text.endsWith(QLatin1Char(' ')))
-            text.chop(1);
-        if (!text.endsWith(QLatin1String("\n\n")) && !text.isEmpty())
-            text += QLatin1Char('\n');
-        blank = true;
-    };
-    const QStringView in(html);
-    for (qsizetype at = 0; at < in.size();) {
-        const QChar c = in[at];
-        if (c == QLatin1Char('<')) {
-            if (in.sliced(at).startsWith(QLatin1String("<!--"))) {
-                const qsizetype end = in.indexOf(QLatin1String("-->"), at + 4);
-                at = end < 0 ? in.size() : end + 3;
-                continue;
-            }
-            const qsizetype end = in.indexOf(QLatin1Char('>'), at);
-            if (end < 0)
-                break; // a tag cut off at the end of what arrived
-            QStringView tag = in.sliced(at + 1, end - at - 1).trimmed();
-            const bool closing = tag.startsWith(QLatin1Char('/'));
-            if (closing)
-                tag = tag.sliced(1);
-            qsizetype nameEnd = 0;
-            while (nameEnd < tag.size() && tag[nameEnd].isLetterOrNumber())
-                ++nameEnd;
-            const QString name = tag.first(nameEnd).toString().toLower();
-            at = end + 1;
-            if (!closing && SkipsContent(name)) {
-                const qsizetype close =
-                    in.indexOf(QLatin1String("</") + name, at, Qt::CaseInsensitive);
-                const qsizetype closeEnd = close < 0 ? -1 : in.indexOf(QLatin1Char('>'), close);
-                at = closeEnd < 0 ? in.size() : closeEnd + 1;
-                continue;
-            }
-            if (EndsLine(name))
-                appendBreak();
-            else if (name == u"td" || name == u"th" || name == u"img")
-                appendSpace();
-            continue;
-        }
-        if (c.isSpace()) {
-            appendSpace();
-            ++at;
-            continue;
-        }
-        if (c == QLatin1Char('&')) {
-            qsizetype length = 0;
-            const QString resolved = Reference(in.sliced(at), length);
-            if (length > 0) {
-                text += resolved;
-                blank = false;
-                at += length;
-                continue;
-            }
-        }
-        text += c;
-        blank = false;
-        ++at;
-    }
-    while (text.endsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text;
+    return HtmlReader(html).text();
 }

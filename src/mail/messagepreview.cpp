@@ -1,8 +1,12 @@
 #include "mail/messagepreview.h"
 
+#include "mail/charsettext.h"
 #include "mail/gmimeoptions.h"
 #include "mail/htmltext.h"
 #include "mail/mailtext.h"
+#include "mail/messagebytes.h"
+#include "mail/mimeparts.h"
+#include "util/visibletext.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -16,26 +20,8 @@ struct GObjectUnref {
 };
 template <class T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 
-// The message as sent: without the status line and the final dot line, dot-stuffing undone.
-QByteArray MessageBytes(const QString& reply) {
-    QByteArray bytes = reply.toLatin1();
-    const qsizetype statusEnd = bytes.indexOf("\r\n");
-    bytes.remove(0, statusEnd < 0 ? bytes.size() : statusEnd + 2);
-    if (bytes == ".\r\n")
-        return {};
-    if (bytes.endsWith("\r\n.\r\n"))
-        bytes.chop(3);
-    QByteArray message;
-    message.reserve(bytes.size());
-    for (qsizetype at = 0; at < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', at);
-        end = end < 0 ? bytes.size() : end + 1;
-        const bool stuffed = bytes.size() > at + 1 && bytes[at] == '.' && bytes[at + 1] == '.';
-        message.append(bytes.constData() + at + (stuffed ? 1 : 0), end - at - (stuffed ? 1 : 0));
-        at = end;
-    }
-    return message;
-}
+// A head field's value is decoded as far as one line of the view shows it.
+constexpr qsizetype ShownFieldLength = 2000;
 
 QString HeaderLine(GMimeObject* message, const char* name, const char* label) {
     GMimeHeader* header =
@@ -44,40 +30,8 @@ QString HeaderLine(GMimeObject* message, const char* name, const char* label) {
         return {};
     QString raw = QString::fromLatin1(g_mime_header_get_raw_value(header));
     raw.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')); // unfolded
-    return QLatin1String(label) + QLatin1Char(' ') + ReadableHeaderText(raw.trimmed()) +
-           QLatin1Char('\n');
-}
-
-bool IsAttachment(GMimeObject* part) {
-    const char* disposition = g_mime_object_get_disposition(part);
-    return disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
-}
-
-bool IsText(GMimeObject* object, const char* subtype) {
-    return GMIME_IS_PART(object) && !IsAttachment(object) &&
-           g_mime_content_type_is_type(g_mime_object_get_content_type(object), "text", subtype);
-}
-
-// The first text part, depth first; in a multipart/alternative the plain one if there is one.
-GMimeObject* FirstTextPart(GMimeObject* object) {
-    if (IsText(object, "*"))
-        return object;
-    if (!GMIME_IS_MULTIPART(object))
-        return nullptr; // an attached message or another kind of part
-    auto* multipart = GMIME_MULTIPART(object);
-    const int count = g_mime_multipart_get_count(multipart);
-    if (g_mime_content_type_is_type(g_mime_object_get_content_type(object), "multipart",
-                                    "alternative")) {
-        for (int i = 0; i < count; ++i) {
-            GMimeObject* child = g_mime_multipart_get_part(multipart, i);
-            if (IsText(child, "plain"))
-                return child;
-        }
-    }
-    for (int i = 0; i < count; ++i)
-        if (GMimeObject* found = FirstTextPart(g_mime_multipart_get_part(multipart, i)))
-            return found;
-    return nullptr;
+    return QLatin1String(label) + QLatin1Char(' ') +
+           ReadableHeaderText(raw.trimmed(), ShownFieldLength) + QLatin1Char('\n');
 }
 
 // The part's content with its transfer encoding undone, as bytes.
@@ -92,41 +46,35 @@ QByteArray DecodedContent(GMimePart* part) {
                       static_cast<qsizetype>(bytes->len));
 }
 
-// The bytes read in the charset, through GMime's charset filter; nothing when GMime does not
-// know the charset.
-std::optional<QString> InCharset(const QByteArray& bytes, const char* charset) {
-    GPtr<GMimeFilter> filter(g_mime_filter_charset_new(charset, "UTF-8"));
-    if (!filter)
-        return std::nullopt;
-    GPtr<GMimeStream> out(g_mime_stream_mem_new());
-    GPtr<GMimeStream> filtered(g_mime_stream_filter_new(out.get()));
-    g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter.get());
-    g_mime_stream_write(filtered.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
-    g_mime_stream_flush(filtered.get());
-    GByteArray* converted = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
-    return QString::fromUtf8(reinterpret_cast<const char*>(converted->data),
-                             static_cast<qsizetype>(converted->len));
-}
+// The most bytes of a part read for the view: it shows at most MaxViewLength characters, and
+// no character takes more than four bytes (HTML may take more, and is then shown shortened).
+constexpr qsizetype MaxPartBytes = 4 * MaxViewLength;
 
 QString TextOfPart(GMimeObject* object) {
-    const QByteArray bytes = DecodedContent(GMIME_PART(object));
+    QByteArray bytes = DecodedContent(GMIME_PART(object));
+    const bool cut = bytes.size() > MaxPartBytes;
+    if (cut)
+        bytes.truncate(MaxPartBytes);
     const char* charset = g_mime_object_get_content_type_parameter(object, "charset");
     std::optional<QString> text;
     // US-ASCII is claimed by mailers that send 8-bit text all the same.
     if (charset && g_ascii_strcasecmp(charset, "us-ascii") != 0)
-        text = InCharset(bytes, charset);
+        text = TextInCharset(bytes, charset);
     if (!text)
         text = EightBitText(bytes);
     text->replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (g_mime_content_type_is_type(g_mime_object_get_content_type(object), "text", "html"))
-        return TextOfHtml(*text);
+    if (IsHtmlPart(object))
+        text = TextOfHtml(*text);
+    if (cut)
+        *text += QLatin1Char('\n') + QString::fromUtf8(ViewTextCut);
     return *text;
 }
 
 } // namespace
 
 QString ReadableMessageText(const QString& reply) {
-    const QByteArray bytes = MessageBytes(reply);
+    const ParsableMessage parsable = MessageForParser(reply);
+    const QByteArray& bytes = parsable.bytes;
     if (bytes.isEmpty())
         return QStringLiteral("( - leer - )");
     GMimeParserOptions* options = MailParserOptions();
@@ -140,9 +88,15 @@ QString ReadableMessageText(const QString& reply) {
     auto* object = GMIME_OBJECT(message.get());
     QString text = HeaderLine(object, "From", "Von:") + HeaderLine(object, "To", "An:") +
                    HeaderLine(object, "Subject", "Betreff:") + HeaderLine(object, "Date", "Datum:");
-    text += QLatin1Char('\n');
     GMimeObject* body = g_mime_message_get_mime_part(message.get());
     GMimeObject* part = body ? FirstTextPart(body) : nullptr;
-    text += part ? TextOfPart(part) : QString::fromUtf8(NoTextPart);
+    if (body)
+        for (const QString& line : AttachmentLines(body, part))
+            text += line + QLatin1Char('\n');
+    text += QLatin1Char('\n');
+    if (part)
+        text += TextOfPart(part);
+    else
+        text += QString::fromUtf8(parsable.cut ? TooManyParts : NoTextPart);
     return text;
 }
