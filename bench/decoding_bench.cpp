@@ -89,6 +89,14 @@ void subjectCosts() {
     }
 }
 
+// The preview window taking a reply and showing it.
+double ShownCost(BodyForm& form, const QString& reply) {
+    return msPer(1, [&] {
+        form.setBodyText(reply);
+        QCoreApplication::processEvents();
+    });
+}
+
 QString Reply(const QString& head, const QString& body) {
     return QStringLiteral("+OK\r\nFrom: anna@example.org\r\nSubject: Test\r\n") + head +
            QStringLiteral("\r\n") + body + QStringLiteral("\r\n.\r\n");
@@ -101,10 +109,7 @@ void previewCosts() {
     form.show();
     const auto cost = [&](const QString& reply, bool raw) {
         form.setShowsRawText(raw);
-        return msPer(1, [&] {
-            form.setBodyText(reply);
-            QCoreApplication::processEvents();
-        });
+        return ShownCost(form, reply);
     };
     for (const qsizetype size : {1024 * 1024, 4 * 1024 * 1024, 15 * 1024 * 1024}) {
         const QString lines =
@@ -154,18 +159,43 @@ void nestingCosts() {
         const QString nested = Reply(head, body);
         const QString flat = Reply(QStringLiteral("Content-Type: text/plain\r\n"),
                                    Repeated(QStringLiteral("Hallo Welt\r\n"), body.size()));
-        const auto cost = [&](const QString& reply) {
-            return msPer(1, [&] {
-                form.setBodyText(reply);
-                QCoreApplication::processEvents();
-            });
-        };
+        const auto cost = [&](const QString& reply) { return ShownCost(form, reply); };
         const double baseline = cost(flat);
         const double nestedCost = cost(nested);
         report(qPrintable(QStringLiteral("depth %1").arg(depth)), nested.size(), nestedCost,
                baseline);
         std::printf("    shows the text part: %s\n",
                     form.bodyText().contains(QStringLiteral("Gefunden")) ? "yes" : "no");
+    }
+    for (const int count : {20000, 200000}) {
+        QString body;
+        for (int i = 0; i < count; ++i)
+            body += QStringLiteral("--f\r\nContent-Type: application/octet-stream\r\n\r\nx\r\n");
+        const QString flat = Reply(QStringLiteral("Content-Type: text/plain\r\n"),
+                                   Repeated(QStringLiteral("Hallo Welt\r\n"), body.size()));
+        const auto cost = [&](const QString& reply) { return ShownCost(form, reply); };
+        const double baseline = cost(flat);
+        report(qPrintable(QStringLiteral("%1 parts side by side").arg(count)), body.size(),
+               cost(Reply(QStringLiteral("Content-Type: multipart/mixed; boundary=f\r\n"), body)),
+               baseline);
+    }
+    {
+        // Lines starting with "--" inside deeply nested parts: each is compared with every
+        // boundary open.
+        QString body;
+        for (int i = 1; i <= 900; ++i)
+            body += QStringLiteral("--b%1\r\nContent-Type: multipart/mixed; boundary=b%2\r\n\r\n")
+                        .arg(i - 1)
+                        .arg(i);
+        body += QStringLiteral("--b900\r\nContent-Type: text/plain\r\n\r\n");
+        body += Repeated(QStringLiteral("--x\r\n"), 12 * 1024 * 1024);
+        const QString flat = Reply(QStringLiteral("Content-Type: text/plain\r\n"),
+                                   Repeated(QStringLiteral("Hallo Welt\r\n"), body.size()));
+        const auto cost = [&](const QString& reply) { return ShownCost(form, reply); };
+        const double baseline = cost(flat);
+        report("depth 900, then lines of \"--x\"", body.size(),
+               cost(Reply(QStringLiteral("Content-Type: multipart/mixed; boundary=b0\r\n"), body)),
+               baseline);
     }
 }
 

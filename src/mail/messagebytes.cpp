@@ -76,6 +76,11 @@ public:
         const QByteArrayView text = WithoutLineEnd(line);
         if (inHeader_ && takenAsHeaderLine(line, text))
             return !message_.cut;
+        if (text.startsWith("--")) {
+            comparisons_ += boundaries_.size();
+            if (comparisons_ > MaxBoundaryComparisons)
+                return cut();
+        }
         const BoundaryLine boundary = boundaryLine(text);
         if (boundary != BoundaryLine::None) {
             if (++boundaryLines_ > MaxBoundaryLines)
@@ -159,6 +164,7 @@ private:
     ParsableMessage& message_;
     QSet<QByteArray> boundaries_;
     int boundaryLines_ = 0;
+    qint64 comparisons_ = 0;     // lines starting with "--" times the boundaries declared then
     bool inHeader_ = true;       // the lines are a header's
     bool inField_ = false;       // a header field has begun (a continuation line may follow)
     bool inContentType_ = false; // the field is Content-Type

@@ -9,14 +9,17 @@
 // - a header (the message's or a part's) that is not ended by an empty line ends at the first
 //   line that is no header field, or at a boundary line: the empty line is put in;
 // - "Content-Type: text" without a subtype reads as text/plain (RFC 2045, 5.2);
-// - the message ends before the (MaxBoundaries + 1)-th multipart boundary declared, or the
-//   (MaxBoundaryLines + 1)-th boundary line: GMime's work grows with the nesting of parts and
-//   their number, and a server can send hundreds of thousands of them.
+// - the message ends before the (MaxBoundaries + 1)-th multipart boundary declared, the
+//   (MaxBoundaryLines + 1)-th boundary line, or the line starting with "--" that brings the
+//   boundaries compared with such lines past MaxBoundaryComparisons: GMime compares each line
+//   starting with "--" with every boundary open and makes an object of every part, and a
+//   server can send hundreds of thousands of them.
 struct ParsableMessage {
     QByteArray bytes;
     bool cut = false; // too deep a nesting or too many parts; the bytes end before them
 };
 ParsableMessage MessageForParser(const QString& reply);
 
-inline constexpr int MaxBoundaries = 100;
-inline constexpr int MaxBoundaryLines = 1000;
+inline constexpr int MaxBoundaries = 1000;
+inline constexpr int MaxBoundaryLines = 5000;
+inline constexpr qint64 MaxBoundaryComparisons = 2000 * 1000;

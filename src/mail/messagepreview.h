@@ -10,7 +10,8 @@
 // undone, read in its charset (UTF-8 or Windows-1252 by the 8-bit rule of EightBitText() when
 // it names none or an unknown one; what the charset cannot convert marked with U+FFFD), an
 // HTML part reduced to its text. In a multipart/alternative the plain text is preferred. A
-// part cut off by the line limit is decoded as far as it goes. The message is read as
+// part cut off by the line limit is decoded as far as it goes; a part of more than
+// 4 * MaxViewLength bytes is read that far, followed by a line ViewTextCut. The message is read as
 // MessageForParser() shapes it: a header without its empty line ends where the header fields
 // end, "text" without a subtype is text/plain, and too deep a nesting or too many parts are
 // not read. Line breaks are LF. An answer without any message text reads "( - leer - )".

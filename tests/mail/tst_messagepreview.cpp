@@ -205,6 +205,8 @@ void TestMessagePreview::partsBeyondTheBounds_data() {
     QTest::newRow("parts within the bound")
         << Flat(MaxBoundaryLines - 2) << false << QStringLiteral("Ganz hinten");
     QTest::newRow("20,000 parts") << Flat(20000) << true << tooMany;
+    QTest::newRow("lines of \"--\" in a deep nesting")
+        << Nested(900, "", QByteArray("--x\r\n").repeated(5000)) << true << QStringLiteral("--x");
 }
 
 void TestMessagePreview::partsBeyondTheBounds() {
@@ -215,7 +217,7 @@ void TestMessagePreview::partsBeyondTheBounds() {
     const ParsableMessage parsable = MessageForParser(reply);
     QCOMPARE(parsable.cut, cut);
     if (cut) // what GMime reads stays small, however large the message
-        QVERIFY2(parsable.bytes.size() < 100 * 1024,
+        QVERIFY2(parsable.bytes.size() < 512 * 1024,
                  qPrintable(QString::number(parsable.bytes.size())));
     const QString readable = ReadableMessageText(reply);
     QVERIFY2(readable.trimmed().endsWith(text), qPrintable(readable.right(200)));
