@@ -4,27 +4,18 @@
 // string kept to the same cap; for the list, painting rows with a short subject.
 //
 //   bounds_bench            (QT_QPA_PLATFORM defaults to offscreen)
+#include "benchtiming.h"
 #include "list/messagelist.h"
 #include "list/messagelistview.h"
 #include "session/protocollog.h"
 #include "session/protocollogview.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPixmap>
 
 #include <cstdio>
 
 namespace {
-
-// Milliseconds per run of work, over repeats runs.
-template <typename Work> double msPer(int repeats, Work work) {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < repeats; ++i)
-        work();
-    return timer.nsecsElapsed() / 1e6 / repeats;
-}
 
 void logCosts() {
     std::printf("protocol log with its view, per entry (the log already at its cap)\n");

@@ -3,11 +3,11 @@
 
 #include "list/headerfields.h"
 #include "list/messagelist.h"
+#include "mail/mailtext.h"
+#include "mail/messagepreview.h"
 #include "session/replytext.h"
 #include "session/sizetext.h"
 #include "util/linebreaks.h"
-#include "util/mailtext.h"
-#include "util/messagepreview.h"
 #include "util/numerictext.h"
 
 #include <QCoreApplication>

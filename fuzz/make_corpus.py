@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpus: session transcripts as a Dovecot server sends them, in the input
-format of fuzz_session.cpp, and texts for fuzz_helpers.cpp."""
+format of fuzz_session.cpp, texts for fuzz_helpers.cpp and mail for fuzz_mail.cpp."""
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -106,6 +106,25 @@ helpers = {
     "utf8": "Gr\xc3\xbc\xc3\x9fe",
 }
 
+# fuzz_mail.cpp: the first byte picks a charset, the rest is a message, a header value, HTML and
+# a CAPA reply at once.
+MAIL_HEAD = ("From: =?ISO-8859-1?Q?J=F6rg?= <joerg@example.org>\r\nTo: anna@example.org\r\n"
+             "Subject: =?UTF-8?B?w5xiZXJ3ZWlzdW5n?= \xe2\x80\xae fdp.exe\r\nMIME-Version: 1.0\r\n")
+mail = {
+    "plain": "\x00" + MAIL_HEAD + "Content-Type: text/plain; charset=utf-8\r\n\r\nGr\xc3\xbc\xc3\x9fe\r\n",
+    "html": "\x01" + MAIL_HEAD + "Content-Type: text/html\r\n\r\n<p>A &amp; B&shy;</p><script>x"
+    "</script><br>&#x1F600;&bogus; &#0;<!-- c -->\r\n",
+    "multipart": "\x02" + MAIL_HEAD + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+    "--b\r\nContent-Type: multipart/alternative; boundary=c\r\n\r\n--c\r\n"
+    "Content-Type: text/plain; charset=utf-7\r\nContent-Transfer-Encoding: quoted-printable"
+    "\r\n\r\nGr+APw-=FC+AN8-e\r\n--c--\r\n--b\r\nContent-Type: application/pdf; name=a.pdf\r\n"
+    "Content-Disposition: attachment; filename*=UTF-8''R%C3%A4tsel.pdf; size=12345\r\n"
+    "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--b--\r\n",
+    "unended_header": "\x03" + MAIL_HEAD + "Content-Type: text; charset=iso-2022-jp\r\n"
+    "Text ohne Leerzeile \x1b$B$3$s\x1b(B\r\n",
+    "capa": "\x04+OK\r\nSTLS\r\nPIPELINING\r\nEXPIRE 0\r\nLOGIN-DELAY 900\r\n.\r\n",
+}
+
 for name, data in session.items():
     os.makedirs(os.path.join(HERE, "corpus", "session"), exist_ok=True)
     with open(os.path.join(HERE, "corpus", "session", name), "wb") as f:
@@ -113,4 +132,8 @@ for name, data in session.items():
 for name, text in helpers.items():
     os.makedirs(os.path.join(HERE, "corpus", "helpers"), exist_ok=True)
     with open(os.path.join(HERE, "corpus", "helpers", name), "wb") as f:
+        f.write(text.encode("latin-1"))
+for name, text in mail.items():
+    os.makedirs(os.path.join(HERE, "corpus", "mail"), exist_ok=True)
+    with open(os.path.join(HERE, "corpus", "mail", name), "wb") as f:
         f.write(text.encode("latin-1"))

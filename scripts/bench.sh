@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release mode and runs them; each prints its times and their ratios
 # against a baseline measured in the same run.
-#   scripts/bench.sh [ROWS]             the list and log benchmarks (ROWS rows, default 50,000)
-#                                       and the listing benchmark with its defaults
+#   scripts/bench.sh [ROWS]             the list and log benchmarks (ROWS rows, default 50,000),
+#                                       the bounds and decoding benchmarks and the listing
+#                                       benchmark with its defaults
+#   scripts/bench.sh decoding [PART]    only the decoding benchmark (PART: html, subject,
+#                                       preview or nesting; default all)
 #   scripts/bench.sh listing [ARGS...]  only the listing benchmark: [messages] [rounds] [variants]
 #                                       [rtt]
 #   scripts/bench.sh dispatchers [MESSAGES] [PAIRS]
@@ -21,12 +24,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release -j"$(nproc)" --target list_bench log_bench bounds_bench listing_bench
+cmake --build build-release -j"$(nproc)" --target list_bench log_bench bounds_bench decoding_bench \
+    listing_bench
 
 listing() {
     xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/listing_bench "$@"
 }
 
+if [ "${1:-}" = decoding ]; then
+    QT_QPA_PLATFORM=offscreen build-release/bench/decoding_bench "${@:2}"
+    exit
+fi
 if [ "${1:-}" = listing ]; then
     shift
     listing "$@"
@@ -73,5 +81,6 @@ export QT_QPA_PLATFORM=offscreen
 build-release/bench/list_bench "$@"
 build-release/bench/log_bench "$@"
 build-release/bench/bounds_bench
+build-release/bench/decoding_bench
 unset QT_QPA_PLATFORM
 listing

@@ -2,11 +2,11 @@
 # Fails when a source file breaks the layers of the architecture.
 #
 # Folders: no folder includes a header of a folder above it. The layers, top down: shell;
-# session; list, settings, connection, help (side by side, none includes another); util.
+# session; list, settings, connection, help (side by side, none includes another); mail; util.
 #
-# Libraries: every file of session/, list/, settings/, connection/, help/ and util/ belongs to
-# the rules library, except those that widgetfiles.txt names, which belong to the widgets
-# library with all of shell/. A file of the rules library includes no file of the widgets
+# Libraries: every file of session/, list/, settings/, connection/, help/, mail/ and util/
+# belongs to the rules library, except those that widgetfiles.txt names, which belong to the
+# widgets library with all of shell/. A file of the rules library includes no file of the widgets
 # library and no Qt Widgets header in any form: <QWidget>, <qwidget.h>, <QtWidgets/QWidget>,
 # <QtWidgets/qwidget.h>, <QtWidgets>. The build stops the bare names (the rules library does
 # not get QtWidgets' include folder), but not <QtWidgets/...>, which Qt's base include folder
@@ -70,9 +70,10 @@ done
 
 allowed() { # folder -> the folders it may include
     case "$1" in
-    shell) echo "shell session list settings connection help util" ;;
-    session) echo "session list settings connection util" ;;
-    list | settings | connection | help) echo "$1 util" ;;
+    shell) echo "shell session list settings connection help mail util" ;;
+    session) echo "session list settings connection mail util" ;;
+    list | settings | connection | help) echo "$1 mail util" ;;
+    mail) echo "mail util" ;;
     util) echo "util" ;;
     *) echo "" ;;
     esac

@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The good tree: shell on top; session/logview.* a widgets file in a rules folder.
 good="$work/good/src"
-mkdir -p "$good"/{shell,session,list,settings,connection,help,util}
+mkdir -p "$good"/{shell,session,list,settings,connection,help,mail,util}
 put() { # file below the good tree, lines
     local file="$good/$1"
     shift
@@ -28,10 +28,12 @@ put session/log.h '#pragma once' '#include "list/model.h"' '#include "../util/te
     '#include <QColor>' '#include <QtGui/QColor>' '#include <QtCore/QObject>' '#include <QAction>' \
     '#include <qaction.h>' '#include <QtNetwork/QTcpSocket>'
 put session/log.cpp '#include "log.h"' '#include "session/log.h"' '#  include "connection/net.h"'
-put list/model.h '#pragma once' '#include <util/text.h>' '#include <QAbstractTableModel>'
+put list/model.h '#pragma once' '#include <util/text.h>' '#include "mail/decode.h"' \
+    '#include <QAbstractTableModel>'
 put settings/store.h '#pragma once' '#include "../../src/util/text.h"'
 put connection/net.h '#pragma once' '#include "util/text.h"'
 put help/links.h '#pragma once' '#include "util/text.h"' '#include <QDesktopServices>'
+put mail/decode.h '#pragma once' '#include "util/text.h"'
 put util/text.h '#pragma once' '#include <QString>'
 
 failures=0
@@ -74,6 +76,9 @@ bad '<../../x/...>' util/text.h '#include <../../session/log.h>'
 bad 'a side-by-side folder, "x/..."' list/model.h '#include "settings/store.h"'
 bad 'a side-by-side folder, <x/...>' help/links.h '#include <connection/net.h>'
 bad 'a side-by-side folder, "../x/..."' settings/store.h '#include "../help/links.h"'
+bad 'mail above util' util/text.h '#include "mail/decode.h"'
+bad 'list above mail' mail/decode.h '#include "list/model.h"'
+bad 'session above mail' mail/decode.h '#include <session/log.h>'
 bad 'spaces around #' util/text.h '  #  include "list/model.h"'
 
 # Qt Widgets in a file of the rules library, in every form.

@@ -1,7 +1,8 @@
 #include "list/messagelist.h"
 
 #include "list/messagecolumns.h"
-#include "util/mailtext.h"
+#include "mail/mailtext.h"
+#include "util/visibletext.h"
 
 #include <QTimerEvent>
 
@@ -99,14 +100,14 @@ QVariant MessageList::data(const QModelIndex& index, int role) const {
     const MessageRow& row = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return ShortenedForDisplay(Shown(row, index.column()).toString());
+        return VisibleText(ShortenedForDisplay(Shown(row, index.column()).toString()));
     case Qt::CheckStateRole:
         if (index.column() == 0)
             return static_cast<int>(row.Checked ? Qt::Checked : Qt::Unchecked);
         return {};
     case Qt::ToolTipRole: {
         const QString tip = ToolTipOf(row, index.column());
-        return tip.isEmpty() ? QVariant() : QVariant(tip);
+        return tip.isEmpty() ? QVariant() : QVariant(VisibleText(tip));
     }
     default:
         return {};
@@ -214,10 +215,11 @@ void MessageList::SetSubItem(int position, int k, const QString& value) {
 }
 
 // The cell of an address shows the address; where the value has none, the value itself, which
-// may be encoded words or 8-bit text like a subject.
+// may be encoded words or 8-bit text like a subject. Decoded only as far as the cell shows it:
+// a server can send a header of megabytes.
 void MessageList::setReadable(MessageRow& row, int k) {
     const QString value = row.field(k).toString();
-    const QString readable = ReadableHeaderText(value);
+    const QString readable = ReadableHeaderText(value, DisplayLength + 1);
     row.setReadable(k, readable);
     row.SortKeys[static_cast<size_t>(k - MessageRow::FirstReadable)] =
         collationKeys_.Key(row.shown(k));

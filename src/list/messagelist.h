@@ -20,6 +20,9 @@
 // offers the received text as its tooltip where the two differ. The cells of "Von:" and "An:"
 // show the address, or the decoded value where it has none, and offer the whole header,
 // decoded, as their tooltip.
+// Cells and tooltips show server text through VisibleText(): a character that would reorder
+// or hide the text around it is drawn as "?". Decoding and sorting take only the start of a
+// value, as far as its cell shows it.
 //
 // Positions are 1-based, as the step machine counts them. A position or sub-item number out
 // of range reads as empty/unmarked and is ignored when writing.

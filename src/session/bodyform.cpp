@@ -1,7 +1,8 @@
 #include "session/bodyform.h"
 
-#include "util/mailtext.h"
-#include "util/messagepreview.h"
+#include "mail/mailtext.h"
+#include "mail/messagepreview.h"
+#include "util/visibletext.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -69,7 +70,8 @@ void BodyForm::setShowsRawText(bool raw) {
     rawView_->setChecked(raw);
 }
 
-// Server text: plain text only, never rich text.
+// Server text: plain text only, never rich text, and drawn harmlessly (ViewText: characters
+// that would reorder or hide text shown as "?", lines and the whole bounded).
 void BodyForm::showText() {
-    bodyText_->setPlainText(rawView_->isChecked() ? raw_ : readable_);
+    bodyText_->setPlainText(ViewText(rawView_->isChecked() ? raw_ : readable_));
 }

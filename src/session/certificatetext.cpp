@@ -1,5 +1,7 @@
 #include "session/certificatetext.h"
 
+#include "util/visibletext.h"
+
 #include <QCryptographicHash>
 #include <QSslCertificate>
 #include <QSslError>
@@ -8,18 +10,6 @@
 namespace CertificateText {
 
 namespace {
-
-bool IsShownAsQuestionMark(char32_t c) {
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString firstOf(const QStringList& values) {
     for (const QString& value : values) {
@@ -79,23 +69,7 @@ QString reason(const QSslError& error, const QString& host) {
 } // namespace
 
 QString Shown(const QString& text) {
-    QString clean;
-    clean.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const bool pair =
-            c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const char32_t code = pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
-        if (IsShownAsQuestionMark(code))
-            clean += QLatin1Char('?');
-        else if (pair)
-            clean += QStringView(text).sliced(i, 2);
-        else
-            clean += c;
-        if (pair)
-            ++i;
-    }
-    return clean;
+    return VisibleLine(text);
 }
 
 QString Fingerprint(const QSslCertificate& certificate) {

@@ -11,11 +11,10 @@ class QSslError;
 // connection. Texts taken from a certificate are the server's data and go through Shown().
 namespace CertificateText {
 
-// A text from a certificate as it is shown: every character that would break, reorder or hide
-// the text around it rather than show itself is shown as "?": control characters (a line
-// break among them), format characters (such as a right-to-left override, which would turn
-// the rest of its line around, or a zero-width space), line and paragraph separators. A
-// character outside the Basic Multilingual Plane counts as one.
+// A text from a certificate as it is shown, on one line: every character that would break,
+// reorder or hide the text around it rather than show itself is shown as "?" (VisibleLine():
+// control characters, a line break among them, format characters such as a right-to-left
+// override or a zero-width space, line and paragraph separators).
 QString Shown(const QString& text);
 
 // The SHA-256 fingerprint of the certificate (its DER form): upper-case hexadecimal pairs

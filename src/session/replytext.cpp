@@ -1,5 +1,7 @@
 #include "session/replytext.h"
 
+#include "util/visibletext.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -39,11 +41,7 @@ QString ReplyReason(const QString& reply, int maxLength) {
     qsizetype end = reply.indexOf(QLatin1StringView("\r\n"));
     if (end < 0)
         end = reply.size();
-    QString line = reply.left(std::min<qsizetype>(end, maxLength));
-    for (QChar& c : line)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            c = QLatin1Char('?');
-    line = line.trimmed();
+    QString line = VisibleLine(reply.left(std::min<qsizetype>(end, maxLength))).trimmed();
     if (end > maxLength)
         line += QStringLiteral("...");
     return line;

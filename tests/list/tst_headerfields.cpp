@@ -2,6 +2,7 @@
 #include "list/messagelist.h"
 #include "list/messagelistsorter.h"
 #include "list/messagerow.h"
+#include "util/visibletext.h"
 
 #include <QTest>
 
@@ -112,9 +113,10 @@ void TestHeaderFields::subjectCell() {
     const OneRow r(header);
     QCOMPARE(r.list.SubItem(1, MessageRow::Subject), received);
     QCOMPARE(r.cell(MessageRow::Subject, Qt::DisplayRole).toString(), shown);
-    // The received text is one step away: the tooltip of a cell that decoding changed.
+    // The received text is one step away: the tooltip of a cell that decoding changed, drawn
+    // harmlessly (a UTF-8 byte read as Latin-1 can be a C1 control).
     QCOMPARE(r.cell(MessageRow::Subject, Qt::ToolTipRole).toString(),
-             shown == received ? QString() : received);
+             shown == received ? QString() : VisibleText(received));
 }
 
 void TestHeaderFields::addressCells_data() {
@@ -219,7 +221,10 @@ void TestHeaderFields::hugeSubjectIsShownShortened() {
     QCOMPARE(r.list.SubItem(1, MessageRow::Subject), subject);
     const QString shown = r.cell(MessageRow::Subject, Qt::DisplayRole).toString();
     QCOMPARE(shown, QString(QChar(u'ä')).repeated(MessageList::DisplayLength) + QChar(0x2026));
-    QCOMPARE(r.list.ShownText(1, MessageRow::Subject).size(), subject.size() / word.size() + 1);
+    // Decoded only as far as the cell shows it, not all 5 MB.
+    const qsizetype decoded = r.list.ShownText(1, MessageRow::Subject).size();
+    QVERIFY2(decoded > MessageList::DisplayLength && decoded < 4 * MessageList::DisplayLength,
+             qPrintable(QString::number(decoded)));
     QCOMPARE(r.cell(MessageRow::Subject, Qt::ToolTipRole).toString().size(),
              MessageList::DisplayLength + 1);
 }

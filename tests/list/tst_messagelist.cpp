@@ -50,6 +50,7 @@ private slots:
     void positionsOutOfRangeAreIgnored();
     void cellsAndCheckBoxes();
     void markupIsReturnedAsText();
+    void hiddenCharactersAreShownAsMarks();
     void headers();
     void sortByColumnClicks_data();
     void sortByColumnClicks();
@@ -201,6 +202,26 @@ void TestMessageList::markupIsReturnedAsText() {
     QCOMPARE(list.data(list.index(0, 1), Qt::DisplayRole).toString(), QString("<i>a</i>@x"));
     QCOMPARE(list.data(list.index(0, 2), Qt::DisplayRole).toString(), QString("&amp;"));
     QCOMPARE(list.data(list.index(0, 4), Qt::DisplayRole).toString(), QString("<img src=y>"));
+}
+
+// What would reorder or hide text reaches neither a cell nor a tooltip, decoded or not.
+void TestMessageList::hiddenCharactersAreShownAsMarks() {
+    MessageList list;
+    FillLikeSession(list, {{1, 5, QStringLiteral("anna@example.org\u202E"), "bert\x07@example.org",
+                            "=?UTF-8?Q?Rechnung_=E2=80=AEfdp.exe?=", "\x1b[2JMon"}});
+    list.SetWholeHeader(1, MessageRow::Sender, "=?UTF-8?Q?Anna_=E2=81=A7?= <anna@example.org>");
+    list.ShowPendingRows();
+    const auto shown = [&](int column, int role) {
+        return list.data(list.index(0, column), role).toString();
+    };
+    QCOMPARE(shown(MessageRow::Subject, Qt::DisplayRole), QStringLiteral("Rechnung ?fdp.exe"));
+    QCOMPARE(shown(MessageRow::Sender, Qt::DisplayRole), QStringLiteral("anna@example.org?"));
+    QCOMPARE(shown(MessageRow::Recipient, Qt::DisplayRole), QStringLiteral("bert?@example.org"));
+    QCOMPARE(shown(MessageRow::Date, Qt::DisplayRole), QStringLiteral("?[2JMon"));
+    QCOMPARE(shown(MessageRow::Sender, Qt::ToolTipRole),
+             QStringLiteral("Anna ? <anna@example.org>"));
+    // The model keeps the values as received.
+    QCOMPARE(list.SubItem(1, MessageRow::Date), QStringLiteral("\x1b[2JMon"));
 }
 
 void TestMessageList::headers() {

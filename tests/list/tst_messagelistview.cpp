@@ -328,8 +328,10 @@ void TestMessageListView::headersShowDecodedTooltips_data() {
         << 3 << QStringLiteral("Subject: ") + encoded << QStringLiteral("Grüße am Rhein")
         << encoded;
     const QString utf8Bytes = QString::fromLatin1("Gr\xc3\xbc\xc3\x9f aus K\xc3\xb6ln");
-    QTest::newRow("UTF-8 subject") << 3 << QStringLiteral("Subject: ") + utf8Bytes
-                                   << QStringLiteral("Grüß aus Köln") << utf8Bytes;
+    // The byte 0x9F, read as Latin-1, is a C1 control: the tooltip draws it as "?".
+    QTest::newRow("UTF-8 subject")
+        << 3 << QStringLiteral("Subject: ") + utf8Bytes << QStringLiteral("Grüß aus Köln")
+        << QString(utf8Bytes).replace(QChar(0x9F), u'?');
     QTest::newRow("encoded sender: address, whole header as tooltip")
         << 1 << QStringLiteral("From: =?ISO-8859-1?Q?J=F6rg?= <j@x.de>") << QStringLiteral("j@x.de")
         << QStringLiteral("Jörg <j@x.de>");

@@ -1,4 +1,6 @@
-#include "util/mailtext.h"
+#include "mail/mailtext.h"
+
+#include "mail/charsettext.h"
 
 #include <QTest>
 
@@ -11,6 +13,9 @@ private slots:
     void headerText_data();
     void headerText();
     void unchangedValueIsShared();
+    void onlyTheStartIsDecoded_data();
+    void onlyTheStartIsDecoded();
+    void charsetNameIsTestedOnce();
     void eightBitText_data();
     void eightBitText();
 };
@@ -102,6 +107,45 @@ void TestMailText::headerText() {
 void TestMailText::unchangedValueIsShared() {
     const QString value = Bytes("Treffen =?UTF-8?X?a?= am Donnerstag");
     QVERIFY(ReadableHeaderText(value).isSharedWith(value));
+}
+
+// A cell shows the start of a subject: decoding stops soon after it, and what it gives is the
+// start of the whole value decoded.
+void TestMailText::onlyTheStartIsDecoded_data() {
+    QTest::addColumn<QString>("word");
+
+    QTest::newRow("B words") << Bytes("=?UTF-8?B?w6TDtsO8?= ");
+    QTest::newRow("Q words, one charset") << Bytes("=?ISO-8859-1?Q?=E4=F6?= ");
+    QTest::newRow("words and text") << Bytes("Re: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?= und ");
+    QTest::newRow("empty words") << Bytes("=?UTF-8?Q?"
+                                          "?=");
+    QTest::newRow("UTF-8 bytes") << Bytes("K\xc3\xb6ln \xe2\x82\xac ");
+    QTest::newRow("Windows-1252 bytes") << Bytes("K\xf6ln \x80 ");
+}
+
+void TestMailText::onlyTheStartIsDecoded() {
+    QFETCH(QString, word);
+    constexpr qsizetype enough = 1001;
+    const QString value = word.repeated(20000);
+    const QString whole = ReadableHeaderText(value);
+    QString start = ReadableHeaderText(value, enough);
+    // Stopped on words that gave no text: "…" says that the value goes on.
+    if (start.size() < enough && start.endsWith(QChar(0x2026)))
+        start.chop(1);
+    QVERIFY(whole.startsWith(start));
+    QVERIFY(start.size() >= std::min(enough, whole.size()));
+    // A few pieces' worth at most, not the whole value's text.
+    QVERIFY2(start.size() <= 20 * enough, qPrintable(QString::number(start.size())));
+    QCOMPARE(ReadableHeaderText(word, enough), ReadableHeaderText(word));
+}
+
+void TestMailText::charsetNameIsTestedOnce() {
+    const qint64 before = CharsetTestsMade();
+    const QString value =
+        Bytes("=?ISO-8859-13?Q?=E4?= =?x-nur-hier?Q?=E4?= =?iso-8859-13?Q?=F6?= ").repeated(50);
+    QCOMPARE(ReadableHeaderText(value), QStringLiteral("ääö").repeated(50) + u' ');
+    // Each name once, whatever its case: one known and one unknown.
+    QCOMPARE(CharsetTestsMade() - before, 2);
 }
 
 void TestMailText::eightBitText_data() {

@@ -1,4 +1,4 @@
-#include "util/gmimeoptions.h"
+#include "mail/gmimeoptions.h"
 
 #include <mutex>
 

@@ -17,4 +17,10 @@ QString EightBitText(QByteArrayView bytes);
 // bad "=XX" in Q) stays as it stands; one in a charset the platform does not know is read by
 // the 8-bit rule. Returns the value itself (shared, not copied) when nothing needs decoding,
 // and also when it holds characters that cannot have come as bytes.
-QString ReadableHeaderText(const QString& value);
+//
+// With enough given (0 or more), decoding stops once the text holds that many characters: the
+// text is then the decoded start of the value (enough characters or a few more), for a caller
+// that shows no more than that. It stops too once it has read 64 times as many characters of
+// the value (words that decode to nothing), the text then ending in "…". The work stays near
+// the part of the value shown.
+QString ReadableHeaderText(const QString& value, qsizetype enough = -1);

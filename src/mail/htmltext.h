@@ -6,5 +6,6 @@
 // and comments go with their content, block ends (paragraphs, divisions, line breaks, table
 // rows, list items, headings) become line breaks, runs of white space become one blank, and
 // character references are resolved (numeric ones and the common named ones; an unknown one
-// stays as written). Nothing is rendered and nothing is fetched.
+// stays as written; "&shy;" and "&zwnj;", hints for a renderer, go). Nothing is rendered and
+// nothing is fetched. Linear in the length of the document.
 QString TextOfHtml(const QString& html);

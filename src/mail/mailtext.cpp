@@ -1,10 +1,13 @@
-#include "util/mailtext.h"
+#include "mail/mailtext.h"
 
-#include "util/gmimeoptions.h"
+#include "mail/charsettext.h"
+#include "mail/gmimeoptions.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -69,23 +72,23 @@ bool IsWhiteSpace(QByteArrayView text) {
     return true;
 }
 
+// The start of 8-bit text that reads as at least count characters (all of it when shorter),
+// never ending inside a UTF-8 sequence: a run cut there would read as Windows-1252.
+QByteArrayView StartFor(QByteArrayView bytes, qsizetype count) {
+    if (count < 0 || bytes.size() <= 4 * count)
+        return bytes;
+    qsizetype end = 4 * count;
+    for (int back = 0;
+         back < 3 && end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80; ++back)
+        --end;
+    return bytes.first(end);
+}
+
 QString DecodedWords(const QByteArray& words) {
     char* decoded = g_mime_utils_header_decode_text(MailParserOptions(), words.constData());
     QString text = QString::fromUtf8(decoded);
     g_free(decoded);
     return text;
-}
-
-bool KnownCharset(QByteArray charset) {
-    const qsizetype language = charset.indexOf('*');
-    if (language >= 0)
-        charset.truncate(language);
-    (void)MailParserOptions(); // GMime's set-up
-    const iconv_t cd = g_mime_iconv_open("UTF-8", charset.constData());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    g_mime_iconv_close(cd);
-    return true;
 }
 
 // Encoded words with nothing but white space between them, decoded as one text. GMime decodes
@@ -117,11 +120,91 @@ public:
         return std::exchange(decoded_, QString());
     }
     bool isEmpty() const { return words_.isEmpty() && decoded_.isEmpty(); }
+    qsizetype decodedSize() const { return decoded_.size(); }
+    qsizetype encodedSize() const { return words_.size(); }
 
 private:
     QByteArray words_;
     bool known_ = true;
     QString decoded_;
+};
+
+// Reads a header value's bytes once, from the start, as far as the caller wants them.
+class HeaderDecoder {
+public:
+    HeaderDecoder(const QByteArray& bytes, qsizetype enough)
+        : bytes_(bytes)
+        , wanted_(enough < 0 ? std::numeric_limits<qsizetype>::max() : enough)
+        // Where only the start is wanted, a long run is decoded in pieces: so many bytes of
+        // encoded words that a real header's run is never split (which could split a
+        // character).
+        , piece_(enough < 0 ? wanted_ : 8 * enough + 64)
+        // Words that give no text (empty ones, or malformed ones that stay unread until the
+        // text between is taken) must not keep the reading going either.
+        , readLimit_(enough < 0 ? wanted_ : 64 * enough + 1024)
+        , bounded_(enough >= 0) {}
+
+    QString text(const QString& value) {
+        // Charset (GMime takes an RFC 2231 language after "*" along), encoding, encoded text.
+        static const QRegularExpression encodedWord(
+            QStringLiteral("=\\?([^?\\s\\x00]+)\\?([BbQq])\\?([^?\\s\\x00]*)\\?="));
+        qsizetype end = bytes_.size(); // where reading stopped
+        for (auto it = encodedWord.globalMatch(value); it.hasNext();) {
+            if (full())
+                return text_ + run_.take();
+            const QRegularExpressionMatch m = it.next();
+            if (m.capturedStart() > readLimit_) {
+                end = m.capturedStart();
+                break;
+            }
+            if (!readWord(m))
+                return text_;
+        }
+        text_ += run_.take();
+        appendPlain(QByteArrayView(bytes_).sliced(at_, end - at_));
+        if (end < bytes_.size() && text_.size() < wanted_)
+            text_ += QChar(0x2026);
+        return text_;
+    }
+
+private:
+    bool full() const { return text_.size() + run_.decodedSize() >= wanted_; }
+
+    // Text read by the 8-bit rule, as far as it is wanted.
+    void appendPlain(QByteArrayView plain) {
+        const qsizetype room = std::max<qsizetype>(0, wanted_ - text_.size());
+        text_ += EightBitText(StartFor(plain, bounded_ ? room : -1));
+    }
+
+    // Takes an encoded word and the text before it; false once the text is long enough.
+    bool readWord(const QRegularExpressionMatch& m) {
+        const QByteArrayView between = QByteArrayView(bytes_).sliced(at_, m.capturedStart() - at_);
+        const QByteArray encoded = bytes_.sliced(m.capturedStart(3), m.capturedLength(3));
+        const bool isB = m.captured(2).compare(QLatin1String("B"), Qt::CaseInsensitive) == 0;
+        const QByteArray checked = isB ? CheckedBase64(encoded) : IsQText(encoded) ? encoded : "";
+        if (checked.isEmpty() && !encoded.isEmpty())
+            return true; // malformed: stays as it stands, with the text around it
+        if (run_.isEmpty() || !IsWhiteSpace(between)) {
+            text_ += run_.take();
+            appendPlain(between);
+            if (text_.size() >= wanted_)
+                return false;
+        }
+        run_.add(m.captured(1).toLatin1(), m.captured(2).toLatin1(), checked);
+        if (run_.encodedSize() > piece_)
+            run_.flush();
+        at_ = m.capturedEnd();
+        return true;
+    }
+
+    const QByteArray& bytes_;
+    const qsizetype wanted_;
+    const qsizetype piece_;
+    const qsizetype readLimit_;
+    const bool bounded_;
+    QString text_;
+    WordRun run_; // well-formed encoded words, only white space apart so far
+    qsizetype at_ = 0;
 };
 
 } // namespace
@@ -146,7 +229,7 @@ QString EightBitText(QByteArrayView bytes) {
     return text;
 }
 
-QString ReadableHeaderText(const QString& value) {
+QString ReadableHeaderText(const QString& value, qsizetype enough) {
     for (const QChar c : value)
         if (c.unicode() > 0xFF)
             return value;
@@ -156,29 +239,6 @@ QString ReadableHeaderText(const QString& value) {
         high = high || static_cast<unsigned char>(b) >= 0x80;
     if (!high && !bytes.contains("=?"))
         return value;
-
-    // Charset (GMime takes an RFC 2231 language after "*" along), encoding, encoded text.
-    static const QRegularExpression encodedWord(
-        QStringLiteral("=\\?([^?\\s\\x00]+)\\?([BbQq])\\?([^?\\s\\x00]*)\\?="));
-    QString text;
-    WordRun run; // well-formed encoded words, only white space apart so far
-    qsizetype at = 0;
-    for (auto it = encodedWord.globalMatch(value); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QByteArrayView between = QByteArrayView(bytes).sliced(at, m.capturedStart() - at);
-        const QByteArray encoded = bytes.sliced(m.capturedStart(3), m.capturedLength(3));
-        const bool isB = m.captured(2).compare(QLatin1String("B"), Qt::CaseInsensitive) == 0;
-        QByteArray checked = isB ? CheckedBase64(encoded) : IsQText(encoded) ? encoded : "";
-        if (checked.isEmpty() && !encoded.isEmpty())
-            continue; // malformed: stays as it stands, with the text around it
-        if (run.isEmpty() || !IsWhiteSpace(between)) {
-            text += run.take();
-            text += EightBitText(between);
-        }
-        run.add(m.captured(1).toLatin1(), m.captured(2).toLatin1(), checked);
-        at = m.capturedEnd();
-    }
-    text += run.take();
-    text += EightBitText(QByteArrayView(bytes).sliced(at));
+    const QString text = HeaderDecoder(bytes, enough).text(value);
     return text == value ? value : text;
 }
