@@ -2,6 +2,7 @@
 
 #include "session/protocollog.h"
 #include "util/linebreaks.h"
+#include "util/visibletext.h"
 
 #include <QScrollBar>
 #include <QTextCursor>
@@ -28,10 +29,13 @@ int DocumentLength(const QString& entry, int count) {
     return length;
 }
 
+// The server's text is drawn harmlessly: a control or format character shows as "?". The log
+// holds one character per byte (Latin-1), so each is replaced by exactly one character and the
+// document positions stay as counted above.
 void Insert(QTextCursor& cursor, const QString& text, const QColor& colour) {
     QTextCharFormat format;
     format.setForeground(colour);
-    cursor.insertText(DocumentText(text), format);
+    cursor.insertText(VisibleText(DocumentText(text)), format);
 }
 
 } // namespace

@@ -49,6 +49,7 @@ private slots:
     void followsEveryCut_data();
     void followsEveryCut();
     void hugeEntryNeverReachesTheDocument();
+    void controlsAreDrawnAsMarks();
 };
 
 void TestProtocolLogView::followsEveryCut_data() {
@@ -106,6 +107,21 @@ void TestProtocolLogView::hugeEntryNeverReachesTheDocument() {
     view.flush();
     QCOMPARE(view.toPlainText(), asShown(log.text()));
     QVERIFY(view.document()->characterCount() <= ProtocolLog::LogLimit + 100);
+}
+
+// Terminal controls and the soft hyphen from the server show as "?" in the view; the log itself
+// keeps the bytes.
+void TestProtocolLogView::controlsAreDrawnAsMarks() {
+    ProtocolLog log;
+    ProtocolLogView view;
+    view.setLog(&log);
+    const QString received = QStringLiteral("+OK a\x07"
+                                            "b\x1b[2Jc\u00ADd\x85"
+                                            "e\tf\r\n");
+    log.LogReceived(received);
+    view.flush();
+    QVERIFY(log.text().contains(received));
+    QVERIFY(view.toPlainText().contains(QStringLiteral("+OK a?b?[2Jc?d?e\tf")));
 }
 
 QTEST_MAIN(TestProtocolLogView)
