@@ -106,9 +106,12 @@ QString ReplyTimeout::DurationText(qint64 milliseconds) {
     if (minutes >= 1)
         return minutes == 1 ? QStringLiteral("1 Minute")
                             : QString::number(minutes) + QStringLiteral(" Minuten");
-    const qint64 seconds = std::max<qint64>(1, milliseconds / 1000);
-    return seconds == 1 ? QStringLiteral("1 Sekunde")
-                        : QString::number(seconds) + QStringLiteral(" Sekunden");
+    return SecondsText(std::max<qint64>(1, milliseconds / 1000));
+}
+
+QString ReplyTimeout::SecondsText(qint64 seconds) {
+    return QString::number(seconds) +
+           (seconds == 1 ? QStringLiteral(" Sekunde") : QStringLiteral(" Sekunden"));
 }
 
 void ReplyTimeout::TimeOutListLostFocus(bool storeChoice) {

@@ -52,6 +52,8 @@ public:
     void Expire();
     // A wait as the message box names it: whole minutes, or seconds below a minute.
     static QString DurationText(qint64 milliseconds);
+    // "1 Sekunde", "2 Sekunden".
+    static QString SecondsText(qint64 seconds);
     // The bound on a whole reply; without a value, ReplyLimitFactor times the chosen minutes.
     void SetReplyBound(std::optional<std::chrono::milliseconds> bound) { replyBound_ = bound; }
     // The time-out list has lost the focus. storeChoice: the window has finished loading.

@@ -15,16 +15,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-// "1 Sekunde", "2 Sekunden".
-QString SecondsText(qint64 seconds) {
-    return QString::number(seconds) +
-           (seconds == 1 ? QStringLiteral(" Sekunde") : QStringLiteral(" Sekunden"));
-}
-
-} // namespace
-
 Session::Session(Pop3Socket& socket, MessageList& list, ProtocolLog& log, Prompts& prompts,
                  InternetConnection& internet, QObject* parent)
     : QObject(parent)
@@ -68,10 +58,16 @@ void Session::FillTimeOutList() {
 
 void Session::Shutdown() {
     logOnWait_.stop();
-    socket_.close();
+    dropConnection();
+}
+
+// The connection goes, and nothing more of it is awaited or carried out later.
+void Session::dropConnection() {
+    timeout_.StopReplyTimer();
+    deferred_ = nullptr;
     awaitingConnection_ = false;
     connectionOpen_ = false;
-    timeout_.StopReplyTimer();
+    socket_.close();
 }
 
 void Session::OfferHangUp() {
@@ -133,14 +129,10 @@ void Session::ConnectSession() {
 }
 
 void Session::AbortSession(const QString& message) {
-    timeout_.StopReplyTimer();
     logOnWait_.stop();
-    deferred_ = nullptr;
     // Whatever was gathered of the reply is of no use any more; it may be large.
     steps_.BeginCommand();
-    awaitingConnection_ = false;
-    connectionOpen_ = false;
-    socket_.close();
+    dropConnection();
     setButtons(true, false);
     pop_.ListComplete = true;
     ShowStatus(QStringLiteral("Abbruch wegen Fehler"));
@@ -165,11 +157,7 @@ void Session::LogOnAgain() {
     }
     // The old connection goes now, and with it the rows, which no longer name the server's
     // messages; the list is read afresh after the wait.
-    timeout_.StopReplyTimer();
-    deferred_ = nullptr;
-    awaitingConnection_ = false;
-    connectionOpen_ = false;
-    socket_.close();
+    dropConnection();
     list_.RemoveAll();
     display_.listFrameCaption = ListFrameCaption();
     pop_.ListComplete = false;
@@ -178,7 +166,7 @@ void Session::LogOnAgain() {
     log_.LogInfo(QStringLiteral("Der Server verlangt ") + QString::number(loginDelay_) +
                  QStringLiteral(" Sekunden zwischen zwei Anmeldungen (LOGIN-DELAY): Die neue "
                                 "Anmeldung wartet noch ") +
-                 SecondsText((wait.count() + second - 1) / second));
+                 ReplyTimeout::SecondsText((wait.count() + second - 1) / second));
     display_.loginEnabled = true;
     display_.deleteEnabled = false;
     logOnWaitDue();
@@ -198,7 +186,7 @@ void Session::logOnWaitDue() {
 }
 
 QString Session::LogOnWaitText(int seconds, int delay) {
-    return QStringLiteral("Neue Anmeldung in ") + SecondsText(seconds) +
+    return QStringLiteral("Neue Anmeldung in ") + ReplyTimeout::SecondsText(seconds) +
            QStringLiteral(" (der Server verlangt ") + QString::number(delay) +
            QStringLiteral(" Sekunden zwischen zwei Anmeldungen) ...");
 }
@@ -526,9 +514,7 @@ void Session::onConnectionLost() {
         AbortSession(message);
         return;
     }
-    connectionOpen_ = false;
-    deferred_ = nullptr;
-    socket_.close();
+    dropConnection();
     log_.LogInfo(QStringLiteral("Der Server hat die Verbindung beendet"));
     ShowStatus(QStringLiteral("Verbindung vom Server beendet"));
     setButtons(true, false);

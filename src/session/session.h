@@ -173,6 +173,7 @@ private:
     void setButtons(bool loginEnabled, bool deleteEnabled);
     void onDataArrived();
     bool takeArrived();
+    void dropConnection();
     void onConnectFailed(Pop3Socket::ConnectError error);
     void onConnectionLost();
     void onEncrypted();
