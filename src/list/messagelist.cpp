@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -147,20 +148,30 @@ Qt::ItemFlags MessageList::flags(const QModelIndex& index) const {
 }
 
 void MessageList::RemoveAll() {
+    TakeRows();
+}
+
+std::vector<MessageRow> MessageList::TakeRows() {
     pendingRows_.stop();
     beginResetModel();
-    rows_.clear();
+    std::vector<MessageRow> rows = std::exchange(rows_, {});
     order_.clear();
     collationKeys_.Forget();
     announced_ = 0;
     endResetModel();
+    return rows;
 }
 
 void MessageList::AddRow(int position, const QString& text) {
+    AddKnownRow(position, text, MessageRow());
+}
+
+void MessageList::AddKnownRow(int position, const QString& text, MessageRow known) {
     const int count = Count();
     int at = position >= 1 && position <= count + 1 ? position - 1 : count;
     const int stored = static_cast<int>(rows_.size());
-    rows_.emplace_back();
+    known.Checked = false;
+    rows_.push_back(std::move(known));
     rows_.back().setField(MessageRow::RowText, text);
     if (sortingOn_)
         at = sortedInsertIndex(stored);
@@ -246,6 +257,16 @@ QString MessageList::SubItem(int position, int k) const {
     if (!validPosition(position) || !ValidSubItem(k))
         return {};
     return rowAt(position - 1).field(k).toString();
+}
+
+QString MessageList::UniqueId(int position) const {
+    return validPosition(position) ? rowAt(position - 1).field(MessageRow::UniqueId).toString()
+                                   : QString();
+}
+
+void MessageList::SetUniqueId(int position, const QString& id) {
+    if (validPosition(position))
+        rowAt(position - 1).setField(MessageRow::UniqueId, id);
 }
 
 bool MessageList::IsChecked(int position) const {

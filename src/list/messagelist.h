@@ -58,10 +58,15 @@ public:
     void SetAppendBatchDelay(int ms) { appendBatchDelayMs_ = ms; }
     // Removes every row. The sort state stays as it is.
     void RemoveAll();
+    // Removes every row, as RemoveAll(), and hands them over in the order they were added.
+    std::vector<MessageRow> TakeRows();
 
     // Adds an unmarked row with the given text at the position (1 to Count() + 1; anything
     // else appends). While sorting is on the row goes where its key puts it instead.
     void AddRow(int position, const QString& text);
+    // Adds a row known from an earlier list, with its header cells as they were, unmarked,
+    // with the given text, as AddRow().
+    void AddKnownRow(int position, const QString& text, MessageRow known);
     // Sets sub-item k (1 to 8) of the row. While sorting is on and k is the sort key, the row
     // moves to its new place at once.
     void SetSubItem(int position, int k, const QString& value);
@@ -72,6 +77,9 @@ public:
     QString ShownText(int position, int k) const;
     QString RowText(int position) const;
     QString SubItem(int position, int k) const;
+    // The server's unique id of the message in the row (UIDL); empty where it gave none.
+    QString UniqueId(int position) const;
+    void SetUniqueId(int position, const QString& id);
     bool IsChecked(int position) const;
     void SetChecked(int position, bool checked);
 

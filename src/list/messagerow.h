@@ -38,6 +38,7 @@ public:
         ReadableSender,                 // what the cells of "Von:", "An:" and "Betreff:" show
         ReadableRecipient,              // where that differs from the sub-item: decoded text
         ReadableSubject,
+        UniqueId, // the server's unique id of the message (UIDL); empty where it gave none
         FieldCount
     };
     // The sub-items whose cells show a readable text of their own, and are sorted by it in the

@@ -58,6 +58,8 @@ Capabilities Capabilities::FromReply(QStringView reply) {
             found.stls = true;
         } else if (name.compare(QLatin1StringView("PIPELINING"), Qt::CaseInsensitive) == 0) {
             found.pipelining = true;
+        } else if (name.compare(QLatin1StringView("UIDL"), Qt::CaseInsensitive) == 0) {
+            found.uidl = true;
         } else if (name.compare(QLatin1StringView("EXPIRE"), Qt::CaseInsensitive) == 0) {
             found.expireAtOnce = words.size() > 1 && IsZero(words[1]);
         } else if (name.compare(QLatin1StringView("LOGIN-DELAY"), Qt::CaseInsensitive) == 0) {

@@ -10,6 +10,7 @@ struct Capabilities {
     bool user = false;       // USER: the log-on with USER and PASS is offered
     bool stls = false;       // STLS: the connection can be encrypted before the log-on
     bool pipelining = false; // PIPELINING: commands may be sent ahead of their replies
+    bool uidl = false;       // UIDL: every message has a unique id that lasts across sessions
     // EXPIRE 0: the server deletes every message once it has been retrieved.
     bool expireAtOnce = false;
     // The argument of LOGIN-DELAY: the fewest seconds between two log-ons; 0 without it.

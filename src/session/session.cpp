@@ -25,7 +25,7 @@ Session::Session(Pop3Socket& socket, MessageList& list, ProtocolLog& log, Prompt
     , internet_(internet)
     , timeout_(
           pop_, [this](const QString& message) { AbortSession(message); }, [this] { publish(); })
-    , steps_(*this, pop_, list, log)
+    , steps_(*this, pop_, list, log, known_)
     , sorter_(std::make_unique<MessageListSorter>(list))
     , certificates_(socket, pop_, prompts, log, timeout_,
                     [this](const QString& message) { AbortSession(message); }) {
@@ -107,7 +107,7 @@ void Session::ConnectSession() {
 
     display_.caption = ProgramName() + QStringLiteral(" - ") + pop_.ServerName.toUpper() +
                        QStringLiteral(" für ") + pop_.MailboxName.toUpper();
-    list_.RemoveAll();
+    retireList();
     list_.SetSortingOn(false);
     setButtons(false, display_.deleteEnabled);
     pop_.ListComplete = false;
@@ -158,7 +158,7 @@ void Session::LogOnAgain() {
     // The old connection goes now, and with it the rows, which no longer name the server's
     // messages; the list is read afresh after the wait.
     dropConnection();
-    list_.RemoveAll();
+    retireList();
     display_.listFrameCaption = ListFrameCaption();
     pop_.ListComplete = false;
     logOnAllowed_ = QDeadlineTimer(wait, Qt::PreciseTimer);
@@ -189,6 +189,10 @@ QString Session::LogOnWaitText(int seconds, int delay) {
     return QStringLiteral("Neue Anmeldung in ") + ReplyTimeout::SecondsText(seconds) +
            QStringLiteral(" (der Server verlangt ") + QString::number(delay) +
            QStringLiteral(" Sekunden zwischen zwei Anmeldungen) ...");
+}
+
+void Session::Inform(const QString& text) {
+    prompts_.show(Prompts::Icon::Information, text, Prompts::Buttons::Ok);
 }
 
 void Session::ShowStatus(const QString& text) {
@@ -367,6 +371,14 @@ bool Session::deferWhileKeepingAlive(std::function<void()> action) {
     return true;
 }
 
+void Session::retireList() {
+    if (listAccount_.isEmpty()) {
+        list_.RemoveAll();
+        return;
+    }
+    known_.Keep(std::exchange(listAccount_, QString()), list_);
+}
+
 int Session::markedCount() const {
     int marked = 0;
     for (int position = 1; position <= list_.Count(); ++position)
@@ -454,6 +466,21 @@ void Session::ListGrew(int count) {
 void Session::ListEnded() {
     display_.listFrameCaption = ListFrameCaption();
     pop_.ListComplete = true;
+    listAccount_ = KnownMessages::AccountKey(pop_.ServerName, pop_.ServerPort, pop_.MailboxName);
+    const int restored = known_.RestoreMarks(listAccount_, list_);
+    if (restored > 0 || known_.Dropped() > 0) {
+        QString text =
+            QString::number(restored) +
+            (restored == 1 ? QStringLiteral(" Markierung") : QStringLiteral(" Markierungen")) +
+            QStringLiteral(" der letzten Liste wiederhergestellt");
+        if (known_.Dropped() > 0)
+            text += QStringLiteral(", ") + QString::number(known_.Dropped()) +
+                    (known_.Dropped() == 1 ? QStringLiteral(" markierte Nachricht ist")
+                                           : QStringLiteral(" markierte Nachrichten sind")) +
+                    QStringLiteral(" nicht mehr im Postfach");
+        log_.LogInfo(text);
+        display_.statusText = QStringLiteral(" Konto komplett eingelesen; ") + text;
+    }
     setButtons(display_.loginEnabled, true);
 }
 
@@ -518,19 +545,24 @@ void Session::onConnectionLost() {
     log_.LogInfo(QStringLiteral("Der Server hat die Verbindung beendet"));
     ShowStatus(QStringLiteral("Verbindung vom Server beendet"));
     setButtons(true, false);
-    prompts_.show(Prompts::Icon::Information, ConnectionEndedText(markedCount()),
+    prompts_.show(Prompts::Icon::Information,
+                  ConnectionEndedText(markedCount(), !list_.UniqueId(1).isEmpty()),
                   Prompts::Buttons::Ok);
 }
 
-QString Session::ConnectionEndedText(int marked) {
+QString Session::ConnectionEndedText(int marked, bool restorable) {
     QString text = QStringLiteral("Der POP3-Server hat die Verbindung beendet.");
-    if (marked > 0)
-        text += QStringLiteral(" Ihre Markierungen (") +
-                (marked == 1 ? QStringLiteral("1 Nachricht")
-                             : QString::number(marked) + QStringLiteral(" Nachrichten")) +
-                QStringLiteral(") gelten damit nicht mehr: Der Server hat nichts gelöscht, und "
-                               "nach einer neuen Anmeldung markieren Sie die Nachrichten "
-                               "noch einmal.");
+    const QString marks = QStringLiteral(" Ihre Markierungen (") +
+                          (marked == 1 ? QStringLiteral("1 Nachricht")
+                                       : QString::number(marked) + QStringLiteral(" Nachrichten"));
+    if (marked > 0 && restorable)
+        text += marks + QStringLiteral(") bleiben erhalten: Der Server hat nichts gelöscht, und "
+                                       "nach einer neuen Anmeldung an dieses Postfach sind "
+                                       "dieselben Nachrichten wieder markiert.");
+    else if (marked > 0)
+        text += marks + QStringLiteral(") gelten damit nicht mehr: Der Server hat nichts "
+                                       "gelöscht, und nach einer neuen Anmeldung markieren Sie "
+                                       "die Nachrichten noch einmal.");
     return text + QStringLiteral("\r\rUm weiterzuarbeiten, melden Sie sich erneut an („Bei "
                                  "POP3-Server anmelden“).");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "list/knownmessages.h"
 #include "session/certificategate.h"
 #include "session/pop3socket.h"
 #include "session/popsession.h"
@@ -68,6 +69,7 @@ public:
 
     void AbortSession(const QString& message) override;
     void ShowStatus(const QString& text) override;
+    void Inform(const QString& text) override;
 
     // Logs and sends a command line and starts waiting for its reply. A command that cannot be
     // handed to the connection ends the session.
@@ -126,8 +128,9 @@ public:
     // True while the session waits for (the rest of) a reply: the reply timer runs exactly then.
     bool ReplyAwaited() const override { return timeout_.Running(); }
 
-    // The message box after the server ended a resting session, with marked rows marked.
-    static QString ConnectionEndedText(int marked);
+    // The message box after the server ended a resting session, with marked rows marked;
+    // restorable when the rows carry unique ids, so that a new log-on marks them again.
+    static QString ConnectionEndedText(int marked, bool restorable);
     // The German message for a connection attempt that failed before the connection stood.
     static QString ConnectFailureText(const QString& host, int port,
                                       Pop3Socket::ConnectError error);
@@ -166,6 +169,8 @@ private:
     // A command asked for while a keep-alive NOOP is answered runs once its reply is in.
     bool deferWhileKeepingAlive(std::function<void()> action);
     int markedCount() const;
+    // The list goes before a new log-on; a list that proved itself is remembered by its ids.
+    void retireList();
     bool refuseCommand();
     bool refuseWithoutConnection();
     void notice(const QString& text);
@@ -186,11 +191,14 @@ private:
     InternetConnection& internet_;
     SessionDisplay display_;
     ReplyTimeout timeout_;
+    KnownMessages known_;
     StepMachine steps_;
     std::unique_ptr<MessageListSorter> sorter_;
     CertificateGate certificates_;
     bool awaitingConnection_ = false; // a connect was started and no data has arrived since
     bool connectionOpen_ = false;
+    // The list is complete and read by the account named; empty while it is not.
+    QString listAccount_;
     quint64 connections_ = 0; // log-ons started, so a loss is known to belong to an old one
     bool loopbackCountsAsRemote_ = false;
     QTimer keepAlive_;

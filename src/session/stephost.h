@@ -18,6 +18,9 @@ public:
     virtual void AwaitCommand(const QString& command) = 0;
     virtual void AbortSession(const QString& message) = 0;
     virtual void ShowStatus(const QString& text) = 0;
+    // Tells the user something that went otherwise than asked (an information box); the
+    // session goes on.
+    virtual void Inform(const QString& text) = 0;
     // Logs on afresh with the same account, on the program's own account (after a deletion
     // pass, say): the log-on waits until the server's log-on delay has passed. Every log-on
     // the program starts by itself goes through here.

@@ -1,8 +1,10 @@
 #include "session/stepmachine.h"
 
 #include "list/headerfields.h"
+#include "list/knownmessages.h"
 #include "list/messagelist.h"
 #include "session/logonrefusal.h"
+#include "session/mailboxlisting.h"
 #include "session/popsession.h"
 #include "session/protocollog.h"
 #include "session/replytext.h"
@@ -10,6 +12,7 @@
 #include "session/steps.h"
 #include "util/blanks.h"
 #include "util/kvsammlung2divfu.h"
+#include "util/visibletext.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -55,11 +58,13 @@ bool SecondLineIsStatus(QStringView reply) {
 
 } // namespace
 
-StepMachine::StepMachine(StepHost& host, PopSession& pop, MessageList& list, ProtocolLog& log)
+StepMachine::StepMachine(StepHost& host, PopSession& pop, MessageList& list, ProtocolLog& log,
+                         KnownMessages& known)
     : host_(host)
     , pop_(pop)
     , list_(list)
-    , log_(log) {}
+    , log_(log)
+    , known_(known) {}
 
 // The steps, what makes each one's reply whole, and who judges it. A step that is not listed
 // here is unknown: data that arrives in it ends the session.
@@ -72,10 +77,13 @@ const StepMachine::StepEntry* StepMachine::entryOf(int step) {
         {StepHandshake, ReplyKind::SingleLine, &StepMachine::handshakeData},
         {StepStat, ReplyKind::SingleLine, &StepMachine::statReply},
         {StepKeepAlive, ReplyKind::SingleLine, &StepMachine::keepAliveReply},
+        {StepUidl, ReplyKind::MultiLine, &StepMachine::uidlReply},
+        {StepListAll, ReplyKind::MultiLine, &StepMachine::listAllReply},
         {StepUser, ReplyKind::SingleLine, &StepMachine::userReply},
         {StepPass, ReplyKind::SingleLine, &StepMachine::passReply},
         {StepList, ReplyKind::SingleLine, &StepMachine::listReply},
         {StepTop, ReplyKind::MultiLine, &StepMachine::headerReply},
+        {StepDeleteCheck, ReplyKind::MultiLine, &StepMachine::deleteCheck},
         {StepDeleteWalk, ReplyKind::SingleLine, &StepMachine::deletionWalk},
         {StepDele, ReplyKind::SingleLine, &StepMachine::deleReply},
         {StepQuit, ReplyKind::SingleLine, &StepMachine::quitReply},
@@ -97,13 +105,24 @@ void StepMachine::BeginLogOn() {
     BeginCommand();
     capabilities_ = {};
     pipelined_ = false;
+    idListing_ = false;
+    ids_.reset();
     turnSentAhead_ = false;
-    ahead_.clear();
+    window_.Clear();
     pop_.Step = StepGreeting;
 }
 
 void StepMachine::BeginDeletionPass() {
     pop_.MessageIndex = 0;
+    withheld_.clear();
+    deletedRows_.clear();
+    serverIds_.clear();
+    // All rows carry ids, or none does.
+    if (list_.Count() > 0 && !list_.UniqueId(1).isEmpty()) {
+        pop_.Step = StepDeleteCheck;
+        send(QStringLiteral("UIDL"));
+        return;
+    }
     pop_.Step = StepDeleteWalk;
     send(QStringLiteral("NOOP"));
 }
@@ -143,7 +162,7 @@ void StepMachine::HandleReply(const QString& chunk) {
     host_.StopReplyTimer();
     // While a listing is sent ahead, one chunk may hold several replies: each one's part is
     // logged just before it is judged, so the log shows every command before its reply.
-    const bool sliced = awaited && (turnSentAhead_ || !ahead_.empty());
+    const bool sliced = awaited && (turnSentAhead_ || !window_.Idle());
     qsizetype logged = 0;
     const auto logUpTo = [&](QStringView rest) {
         const qsizetype end = chunk.size() - rest.size();
@@ -432,7 +451,13 @@ StepMachine::Outcome StepMachine::passReply(const QString& reply) {
     // Listing reads every message's head, which such a server may count as retrieving it.
     if (capabilities_.expireAtOnce && !host_.AllowListingDespiteExpiry())
         return Outcome::Done;
-    if (capabilities_.pipelining && pipeliningAllowed_ && !distrusted_.contains(serverKey())) {
+    const bool ahead =
+        capabilities_.pipelining && pipeliningAllowed_ && !distrusted_.contains(serverKey());
+    if (capabilities_.uidl) {
+        beginIdListing(ahead);
+        return Outcome::Done;
+    }
+    if (ahead) {
         pop_.Step = StepStat;
         send(QStringLiteral("STAT"));
         return Outcome::Done;
@@ -441,21 +466,26 @@ StepMachine::Outcome StepMachine::passReply(const QString& reply) {
     return Outcome::Done;
 }
 
-// "+OK count size": the listing is sent ahead. A server that refuses STAT, or answers it in
-// another form, is walked one command at a time.
+// "+OK count size": the walk is sent ahead. A server that refuses STAT, or answers it in
+// another form, is walked one command at a time. A listing by unique ids goes on with UIDL; the
+// count, where the server gives one, must be the number of messages listed.
 StepMachine::Outcome StepMachine::statReply(const QString& reply) {
     const QStringList fields = TrimBlanks(StripLineEnd(reply)).split(QLatin1Char(' '));
     const bool counted = IsOkReply(reply) && fields.size() >= 2 && fields[1].size() <= 9 &&
                          IsNumber(fields[1], fields[1].toInt());
-    if (counted) {
-        const int count = fields[1].toInt();
-        if (count > listLimit_) {
-            host_.AbortSession(listLimitText());
-            return Outcome::Done;
-        }
-        pipelined_ = true;
-        statCount_ = count;
+    statCount_ = counted ? fields[1].toInt() : -1;
+    if (statCount_ > listLimit_) {
+        host_.AbortSession(listLimitText());
+        return Outcome::Done;
     }
+    if (idListing_) {
+        if (!nextInTurn()) {
+            pop_.Step = StepUidl;
+            send(QStringLiteral("UIDL"));
+        }
+        return Outcome::Done;
+    }
+    pipelined_ = counted;
     startWalk();
     return Outcome::Done;
 }
@@ -467,42 +497,195 @@ void StepMachine::startWalk() {
     send(QStringLiteral("LIST 1"));
     if (!pipelined_)
         return;
-    ahead_.clear();
-    nextAhead_ = 1;
+    // The rest of the walk: TOP 1 0, then LIST n and TOP n 0 for every message counted, then
+    // the LIST past the last one, which the server refuses. Nothing beyond: a server with more
+    // messages than it counted has not told the truth about its mailbox.
+    window_.Plan(2 * statCount_, [](int planned) {
+        const int k = planned + 1; // LIST n at 2(n-1), TOP n 0 at 2n-1
+        const int number = k / 2 + 1;
+        if (k % 2 == 1)
+            return ListingWindow::Command{StepTop, number,
+                                          QStringLiteral("TOP %1 0\r\n").arg(number)};
+        return ListingWindow::Command{StepList, number, QStringLiteral("LIST %1\r\n").arg(number)};
+    });
     writeAhead();
 }
 
-// Fills the window: LIST n and TOP n 0 for every message counted, then the LIST past the last
-// one, which the server refuses. Nothing beyond: a server with more messages than it counted
-// has not told the truth about its mailbox. Once the window is full it is topped up only when
-// half of it has been answered, so the commands go out in a few large writes, not one by one.
-void StepMachine::writeAhead() {
-    if (ahead_.size() + 1 > size_t(PipelineWindow / 2))
+// STAT, UIDL and LIST, one after the other or sent together.
+void StepMachine::beginIdListing(bool ahead) {
+    idListing_ = true;
+    pipelined_ = ahead;
+    ids_.reset();
+    pop_.Step = StepStat;
+    send(QStringLiteral("STAT"));
+    if (!ahead)
         return;
-    QString commands;
-    while (ahead_.size() + 1 < size_t(PipelineWindow) && nextAhead_ <= 2 * statCount_) {
-        const int number = nextAhead_ / 2 + 1;
-        const bool top = nextAhead_ % 2 == 1;
-        const QString command = (top ? QStringLiteral("TOP ") : QStringLiteral("LIST ")) +
-                                QString::number(number) + (top ? QStringLiteral(" 0") : QString()) +
-                                CRLF;
-        ahead_.push_back({top ? StepTop : StepList, number, command});
-        commands += command;
-        ++nextAhead_;
+    window_.Plan(2, [](int k) {
+        return k == 0 ? ListingWindow::Command{StepUidl, 0, QStringLiteral("UIDL\r\n")}
+                      : ListingWindow::Command{StepListAll, 0, QStringLiteral("LIST\r\n")};
+    });
+    writeAhead();
+}
+
+// The unique ids of the whole mailbox, kept until LIST has given the sizes. Refused, or not a
+// listing of ids, the mailbox is read by the walk.
+StepMachine::Outcome StepMachine::uidlReply(const QString&) {
+    if (IsOkReply(pop_.ReplyBuffer) && !ReplyComplete(pop_.ReplyBuffer)) {
+        superviseRest();
+        return Outcome::Done;
     }
+    const QString reply = std::exchange(pop_.ReplyBuffer, QString());
+    ids_ = MailboxListing::UniqueIds(reply, listLimit_);
+    if (!ids_) {
+        info(IsOkReply(reply)
+                 ? QStringLiteral("Die Antwort auf „UIDL“ ist keine gültige Liste eindeutiger "
+                                  "Kennungen: Das Postfach wird ohne sie eingelesen")
+                 : QStringLiteral("Der Server hat „UIDL“ abgelehnt: Das Postfach wird ohne "
+                                  "eindeutige Kennungen eingelesen"));
+    } else if (statCount_ >= 0 && ids_->size() != statCount_) {
+        idListingFailed(QStringLiteral("„UIDL“ listet ") + QString::number(ids_->size()) +
+                        QStringLiteral(" Nachrichten, der Server hat ") +
+                        QString::number(statCount_) + QStringLiteral(" gezählt (STAT)"));
+        return Outcome::Done;
+    }
+    if (nextInTurn())
+        return Outcome::Done;
+    if (!ids_) {
+        idListing_ = false;
+        startWalk();
+        return Outcome::Done;
+    }
+    pop_.Step = StepListAll;
+    send(QStringLiteral("LIST"));
+    return Outcome::Done;
+}
+
+// The sizes of the whole mailbox: every message gets its row, with the header known from the
+// account's last list where there is one; the others are asked for.
+StepMachine::Outcome StepMachine::listAllReply(const QString&) {
+    if (IsOkReply(pop_.ReplyBuffer) && !ReplyComplete(pop_.ReplyBuffer)) {
+        superviseRest();
+        return Outcome::Done;
+    }
+    const QString reply = std::exchange(pop_.ReplyBuffer, QString());
+    // Sent along with a UIDL that brought no ids: the walk reads the mailbox instead.
+    if (!ids_) {
+        idListing_ = false;
+        pipelined_ = pipelined_ && statCount_ >= 0;
+        startWalk();
+        return Outcome::Done;
+    }
+    const std::optional<QList<int>> sizes = MailboxListing::Sizes(reply, listLimit_);
+    if (!sizes || sizes->size() != ids_->size()) {
+        idListingFailed(QStringLiteral("Die Antwort auf „LIST“ nennt nicht dieselben Nachrichten "
+                                       "wie die auf „UIDL“"));
+        return Outcome::Done;
+    }
+    const QStringList ids = *std::exchange(ids_, std::nullopt);
+    fillFromIds(ids, *sizes);
+    if (headersDue_.isEmpty()) {
+        endOfIdListing();
+        return Outcome::Done;
+    }
+    if (!pipelined_) {
+        nextHeader_ = 0;
+        sendNextHeader();
+        return Outcome::Done;
+    }
+    window_.Plan(int(headersDue_.size()), [this](int k) {
+        const int number = headersDue_[k];
+        return ListingWindow::Command{StepTop, number, QStringLiteral("TOP %1 0\r\n").arg(number)};
+    });
+    writeAhead();
+    nextInTurn();
+    return Outcome::Done;
+}
+
+// The two listings do not agree. Sent ahead, the replies may have slipped against their
+// commands: the mailbox is read anew, one command at a time. Otherwise the server's listings
+// cannot be relied on, and the walk reads the mailbox without ids.
+void StepMachine::idListingFailed(const QString& reason) {
+    ids_.reset();
+    if (pipelined_) {
+        walkAgain(reason);
+        return;
+    }
+    info(reason + QStringLiteral(": Das Postfach wird ohne eindeutige Kennungen eingelesen, "
+                                 "Nachricht für Nachricht"));
+    idListing_ = false;
+    startWalk();
+}
+
+void StepMachine::fillFromIds(const QStringList& ids, const QList<int>& sizes) {
+    using KVSAMMLUNG2DIVFU::HexText;
+    const QString account = accountKey();
+    headersDue_.clear();
+    int reused = 0;
+    for (int number = 1; number <= ids.size(); ++number) {
+        const QString& id = ids[number - 1];
+        const QString text = QString::number(number);
+        if (const MessageRow* known = known_.Row(account, id)) {
+            list_.AddKnownRow(number, text, *known);
+            ++reused;
+        } else {
+            list_.AddRow(number, text);
+            headersDue_.append(number);
+        }
+        const int size = sizes[number - 1];
+        list_.SetUniqueId(number, id);
+        list_.SetSubItem(number, MessageRow::NumberSortKey, HexText(number, 8));
+        list_.SetSubItem(number, MessageRow::Size, QString::number(size));
+        list_.SetSubItem(number, MessageRow::SizeSortKey, HexText(size, 8));
+    }
+    info(QStringLiteral("Größe und eindeutige Kennung von ") + QString::number(ids.size()) +
+         QStringLiteral(" Nachrichten eingelesen (LIST, UIDL)"));
+    if (reused > 0)
+        info(QStringLiteral("Köpfe von ") + QString::number(reused) +
+             QStringLiteral(" Nachrichten aus der letzten Liste wiederverwendet (gleiche "
+                            "eindeutige Kennung), ") +
+             QString::number(headersDue_.size()) + QStringLiteral(" werden eingelesen"));
+    host_.ListGrew(list_.Count());
+}
+
+// TOP n 0 for the next message whose header is due, one command at a time. False when none is.
+bool StepMachine::sendNextHeader() {
+    if (nextHeader_ >= headersDue_.size())
+        return false;
+    pop_.Step = StepTop;
+    pop_.MessageIndex = headersDue_[nextHeader_++];
+    send(QStringLiteral("TOP ") + n() + QStringLiteral(" 0"));
+    return true;
+}
+
+// Every row has its header: the list is complete, and the connection rests as after the walk.
+void StepMachine::endOfIdListing() {
+    info(QStringLiteral("Ende der Nachrichtenliste erreicht"));
+    idListing_ = false;
+    headersDue_.clear();
+    pop_.Step = StepList;
+    pop_.MessageIndex = list_.Count() + 1;
+    finishList();
+}
+
+QString StepMachine::accountKey() const {
+    return KnownMessages::AccountKey(pop_.ServerName, pop_.ServerPort, pop_.MailboxName);
+}
+
+// Tops up the window with the planned commands of the listing, in one write.
+void StepMachine::writeAhead() {
+    const QString commands = window_.Batch();
     if (!commands.isEmpty())
         host_.WriteAhead(commands);
 }
 
 // The oldest command sent ahead has its turn. False when none is on its way.
 bool StepMachine::nextInTurn() {
-    if (ahead_.empty())
+    const std::optional<ListingWindow::Command> next = window_.NextInTurn();
+    if (!next)
         return false;
-    const Ahead next = ahead_.front();
-    ahead_.pop_front();
-    pop_.Step = next.step;
-    pop_.MessageIndex = next.index;
-    host_.AwaitCommand(next.command);
+    pop_.Step = next->step;
+    pop_.MessageIndex = next->index;
+    host_.AwaitCommand(next->text);
     turnSentAhead_ = true;
     writeAhead();
     return true;
@@ -578,7 +761,7 @@ StepMachine::Outcome StepMachine::listReply(const QString& reply) {
 // connection rests in this step. Sent ahead, the refusal proves the list only where it answers
 // the last command on its way, the LIST past the count the server gave.
 void StepMachine::endOfList() {
-    if (pipelined_ && (!ahead_.empty() || pop_.MessageIndex != statCount_ + 1)) {
+    if (pipelined_ && (!window_.Idle() || pop_.MessageIndex != statCount_ + 1)) {
         walkAgain(QStringLiteral("Die Liste endet nach ") + QString::number(pop_.MessageIndex - 1) +
                   QStringLiteral(" Nachrichten, der Server hat ") + QString::number(statCount_) +
                   QStringLiteral(" gezählt (STAT)"));
@@ -597,7 +780,8 @@ void StepMachine::walkAgain(const QString& reason) {
                                  "Befehlen. Das Postfach wird neu eingelesen, ein Befehl nach "
                                  "dem anderen"));
     distrusted_.insert(serverKey());
-    ahead_.clear();
+    window_.Clear();
+    idListing_ = false;
     host_.LogOnAgain();
 }
 
@@ -637,13 +821,65 @@ StepMachine::Outcome StepMachine::headerReply(const QString&) {
     // line: what a server sends after it is body text.
     const QString header = std::exchange(pop_.ReplyBuffer, QString());
     const int index = pop_.MessageIndex;
+    bool last = false;
     if (!nextInTurn()) {
-        pop_.Step = StepList;
-        pop_.MessageIndex += 1;
-        send(QStringLiteral("LIST ") + n());
+        if (idListing_) {
+            last = pipelined_ || !sendNextHeader();
+        } else {
+            pop_.Step = StepList;
+            pop_.MessageIndex += 1;
+            send(QStringLiteral("LIST ") + n());
+        }
     }
     TakeHeaderFields(list_, index, header);
+    if (last)
+        endOfIdListing();
     return Outcome::Done;
+}
+
+// The ids the server gives now, which the walk holds against those listed: a marked row whose
+// number carries another id (or none) is not deleted. Without the ids nothing is deleted.
+StepMachine::Outcome StepMachine::deleteCheck(const QString&) {
+    if (IsOkReply(pop_.ReplyBuffer) && !ReplyComplete(pop_.ReplyBuffer)) {
+        superviseRest();
+        return Outcome::Done;
+    }
+    const QString reply = std::exchange(pop_.ReplyBuffer, QString());
+    const std::optional<QStringList> ids = MailboxListing::UniqueIds(reply, listLimit_);
+    if (!ids) {
+        const QString text = QStringLiteral(
+            "Der Server hat die eindeutigen Kennungen der Nachrichten („UIDL“) nicht geliefert. "
+            "Ohne sie lässt sich nicht prüfen, ob die markierten Nummern noch die markierten "
+            "Nachrichten bezeichnen: Es wurde nichts gelöscht.");
+        host_.AbortSession(IsOkReply(reply) ? text : refusalText(text, reply));
+        return Outcome::Done;
+    }
+    serverIds_ = *ids;
+    pop_.Step = StepDeleteWalk;
+    return Outcome::Repeat;
+}
+
+// Names the messages a deletion pass did not delete, and why.
+QString StepMachine::withheldText() const {
+    constexpr int Named = 10;
+    QStringList named;
+    for (const int number : withheld_.first(std::min<qsizetype>(withheld_.size(), Named)))
+        named.append(QString::number(number));
+    QString text = withheld_.size() == 1 ? QStringLiteral("Die markierte Nachricht ")
+                                         : QStringLiteral("Die markierten Nachrichten ");
+    text += named.join(QStringLiteral(", "));
+    if (withheld_.size() > Named)
+        text += QStringLiteral(" und ") + QString::number(withheld_.size() - Named) +
+                QStringLiteral(" weitere");
+    return text +
+           (withheld_.size() == 1 ? QStringLiteral(" wurde nicht gelöscht: Unter dieser Nummer "
+                                                   "führt der Server inzwischen eine andere "
+                                                   "Nachricht als die eingelesene.")
+                                  : QStringLiteral(" wurden nicht gelöscht: Unter diesen Nummern "
+                                                   "führt der Server inzwischen andere "
+                                                   "Nachrichten als die eingelesenen.")) +
+           QStringLiteral("\r\rDie übrigen markierten Nachrichten wurden gelöscht. Das Postfach "
+                          "wird neu eingelesen; prüfen Sie dann die Markierungen.");
 }
 
 // One step of the deletion pass; the reply itself is not looked at. Unmarked rows are passed
@@ -659,6 +895,14 @@ StepMachine::Outcome StepMachine::deletionWalk(const QString&) {
         return Outcome::Repeat;
     // The number comes from the row's text: a re-sorted list still deletes the right message.
     deletedNumber_ = LeadingNumber(list_.RowText(pop_.MessageIndex));
+    const QString listed = list_.UniqueId(pop_.MessageIndex);
+    if (!listed.isEmpty() && serverIds_.value(deletedNumber_ - 1) != listed) {
+        withheld_.append(deletedNumber_);
+        info(QStringLiteral("Nachricht ") + QString::number(deletedNumber_) +
+             QStringLiteral(" wird nicht gelöscht: Der Server führt unter dieser Nummer nicht die "
+                            "eingelesene Nachricht (andere eindeutige Kennung)"));
+        return Outcome::Repeat;
+    }
     pop_.Step = StepDele;
     send(QStringLiteral("DELE ") + QString::number(deletedNumber_));
     return Outcome::Done;
@@ -672,6 +916,7 @@ StepMachine::Outcome StepMachine::deleReply(const QString& reply) {
         return Outcome::Done;
     }
     info(QStringLiteral("Nachricht wurde gelöscht"));
+    deletedRows_.append(pop_.MessageIndex);
     pop_.Step = StepDeleteWalk;
     return Outcome::Repeat;
 }
@@ -682,6 +927,11 @@ StepMachine::Outcome StepMachine::quitReply(const QString& reply) {
         return Outcome::Done;
     }
     info(QStringLiteral("Verbindung wurde abgebaut"));
+    // The deleted messages are gone, and with them their marks.
+    for (const int position : std::as_const(deletedRows_))
+        list_.SetChecked(position, false);
+    if (!withheld_.isEmpty())
+        host_.Inform(withheldText());
     host_.LogOnAgain();
     return Outcome::Done;
 }
@@ -704,7 +954,10 @@ StepMachine::Outcome StepMachine::previewReply(const QString&) {
     return Outcome::Done;
 }
 
+// The one door for a command that is not part of a listing sent ahead: nothing else may go out
+// while those are on their way, or its reply would be taken for one of theirs.
 void StepMachine::send(const QString& command) {
+    Q_ASSERT(window_.Idle());
     turnSentAhead_ = false;
     host_.SendCommand(command + CRLF);
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "session/capabilities.h"
+#include "session/listingwindow.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringView>
 
-#include <deque>
 #include <optional>
 
+class KnownMessages;
 class MessageList;
 class ProtocolLog;
 class StepHost;
@@ -28,6 +29,15 @@ struct PopSession;
 // line, and the list ends at the refused LIST past the count STAT gave, with nothing else on its
 // way. Any other reply means the replies have slipped against their commands: the connection is
 // dropped, and the mailbox is read anew one command at a time.
+//
+// A server that announces UIDL is listed by its messages' unique ids: STAT, UIDL and LIST (the
+// whole mailbox in two multi-line replies; sent together where the server announces
+// PIPELINING), then TOP n 0 only for the messages whose header is not known from the account's
+// last list (KnownMessages). Each row keeps its message's unique id. The two listings must name
+// the same messages, numbered without a gap, as many as STAT counted; where they do not, or
+// UIDL is refused, the mailbox is read by the walk above. A deletion pass over rows with ids
+// first asks UIDL again and deletes a marked row only where its number still carries the id
+// listed for it.
 //
 // Name and password never go in clear text to a server whose capability list lacks USER. A
 // refused log-on is named by the refusal's response code where the server gives one.
@@ -63,14 +73,13 @@ public:
     static constexpr int MaxReplyLength = 16 * 1024 * 1024;
     // Far above any real mailbox.
     static constexpr int DefaultListLimit = 1000000;
-    // The most commands of a listing on their way at once (about 12 KB): enough that a link
-    // with a round trip of 40 ms lists a few thousand messages in well under a second, and
-    // little for a server to hold.
-    static constexpr int PipelineWindow = 1024;
+    // The most commands of a listing on their way at once.
+    static constexpr int PipelineWindow = ListingWindow::Size;
     // The most of the server's reply text that a message box shows.
     static constexpr int MaxReasonLength = 300;
 
-    StepMachine(StepHost& host, PopSession& pop, MessageList& list, ProtocolLog& log);
+    StepMachine(StepHost& host, PopSession& pop, MessageList& list, ProtocolLog& log,
+                KnownMessages& known);
 
     // The kind of reply the step awaits; none for a step the machine does not know, in which
     // any data ends the session.
@@ -78,7 +87,8 @@ public:
 
     // A log-on starts on a new connection: the greeting is awaited.
     void BeginLogOn();
-    // A deletion pass over the marked rows starts with a NOOP, whose reply begins the walk.
+    // A deletion pass over the marked rows starts with a NOOP, or with UIDL where the rows carry
+    // unique ids; the reply begins the walk.
     void BeginDeletionPass();
     // Asks for the head and first PreviewLines lines of message number.
     void BeginPreview(int number);
@@ -134,6 +144,14 @@ private:
     void sendUser();
     Outcome statReply(const QString& reply);
     void startWalk();
+    void beginIdListing(bool ahead);
+    Outcome uidlReply(const QString& reply);
+    Outcome listAllReply(const QString& reply);
+    void idListingFailed(const QString& reason);
+    void fillFromIds(const QStringList& ids, const QList<int>& sizes);
+    bool sendNextHeader();
+    void endOfIdListing();
+    QString accountKey() const;
     void writeAhead();
     bool nextInTurn();
     Outcome keepAliveReply(const QString& reply);
@@ -147,6 +165,8 @@ private:
     void finishList();
     QString listLimitText() const;
     Outcome headerReply(const QString& reply);
+    Outcome deleteCheck(const QString& reply);
+    QString withheldText() const;
     Outcome deletionWalk(const QString& reply);
     Outcome deleReply(const QString& reply);
     Outcome quitReply(const QString& reply);
@@ -159,22 +179,23 @@ private:
     PopSession& pop_;
     MessageList& list_;
     ProtocolLog& log_;
-    // A command of the listing on its way ahead of its turn.
-    struct Ahead {
-        int step;
-        int index;
-        QString command;
-    };
+    KnownMessages& known_;
 
     QString partialLine_;            // a single-line reply whose CR LF has not arrived yet
     QStringView rest_;               // what followed the reply being judged in the same data
     Capabilities capabilities_;      // what the server's last answer to CAPA announced
     bool pipelined_ = false;         // the listing is sent ahead of its replies
-    int statCount_ = 0;              // messages the server counted (STAT) for a listing sent ahead
-    int nextAhead_ = 0;              // the walk's next command: LIST at 2(n-1), TOP n 0 at 2n-1
+    int statCount_ = 0;              // messages the server counted (STAT); -1: not counted
     bool turnSentAhead_ = false;     // the awaited reply's command was sent ahead
-    std::deque<Ahead> ahead_;        // sent ahead, not yet in turn, oldest first
+    ListingWindow window_;           // the listing's commands sent ahead of their turn
+    bool idListing_ = false;         // the listing goes by unique ids (UIDL)
+    std::optional<QStringList> ids_; // the ids UIDL listed, by number, until LIST is answered
+    QList<int> headersDue_;          // messages whose header is not known, in order
+    int nextHeader_ = 0;             // ... the next one to ask for, one command at a time
     int deletedNumber_ = 0;          // the message number sent with the last DELE
+    QStringList serverIds_;          // the ids the server gave at the start of a deletion pass
+    QList<int> withheld_;            // marked messages a deletion pass does not delete
+    QList<int> deletedRows_;         // positions of the rows deleted in this pass
     bool strayLine_ = false;         // a line that answers no request has begun and not yet ended
     bool strayLineEndsInCR_ = false; // ... and its last character so far is a CR
     int listLimit_ = DefaultListLimit;

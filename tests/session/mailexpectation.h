@@ -136,14 +136,17 @@ inline QString ExpectedTop(const QByteArray& message, int bodyLines) {
     return reply + QStringLiteral(".\r\n");
 }
 
-// The commands of a log-on and listing of count messages on a server that offers PIPELINING
-// (as Dovecot does): CAPA, USER, PASS, STAT, then LIST and TOP in turn, as the server reads them.
-inline QStringList ListingCommands(const QString& user, const QString& password, int count) {
-    QStringList commands{QStringLiteral("CAPA"), QStringLiteral("USER ") + user,
-                         QStringLiteral("PASS ") + password, QStringLiteral("STAT")};
-    for (int n = 1; n <= count; ++n)
-        commands << QStringLiteral("LIST %1").arg(n) << QStringLiteral("TOP %1 0").arg(n);
-    return commands << QStringLiteral("LIST %1").arg(count + 1);
+// The commands of a log-on and listing of count messages on a server that offers UIDL (as
+// Dovecot does): CAPA, USER, PASS, STAT, UIDL, LIST, then TOP for every message, unless the
+// headers are known from the list before, as the server reads them.
+inline QStringList ListingCommands(const QString& user, const QString& password, int count,
+                                   bool headersKnown = false) {
+    QStringList commands{
+        QStringLiteral("CAPA"), QStringLiteral("USER ") + user, QStringLiteral("PASS ") + password,
+        QStringLiteral("STAT"), QStringLiteral("UIDL"),         QStringLiteral("LIST")};
+    for (int n = 1; n <= count && !headersKnown; ++n)
+        commands << QStringLiteral("TOP %1 0").arg(n);
+    return commands;
 }
 
 // Messages 1 to count, told apart by their Message-ID <m<n>@test> and subject "Nachricht n".

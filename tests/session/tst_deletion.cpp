@@ -350,7 +350,7 @@ void TestDeletion::noConnectionSendsNothing() {
     // The box that the server ended the connection, then one notice per command.
     QCOMPARE(rig.prompts.shown.size(), 3);
     QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Information);
-    QCOMPARE(rig.prompts.shown[0].text, Session::ConnectionEndedText(1));
+    QCOMPARE(rig.prompts.shown[0].text, Session::ConnectionEndedText(1, false));
     for (const FakePrompts::Shown& notice : rig.prompts.shown.mid(1))
         QCOMPARE(notice.text, noConnectionNotice);
     QCOMPARE(rig.session.Record().ListComplete, true);
@@ -566,7 +566,7 @@ void TestDeletion::lineAfterAPreviewIsOnlyLogged() {
     rig.socket.dropConnection();
     QCOMPARE(rig.prompts.shown.size(), 1);
     QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Information);
-    QCOMPARE(rig.prompts.shown[0].text, Session::ConnectionEndedText(0));
+    QCOMPARE(rig.prompts.shown[0].text, Session::ConnectionEndedText(0, false));
     QCOMPARE(rig.window.status, QStringLiteral(" Verbindung vom Server beendet"));
 }
 

@@ -212,7 +212,7 @@ template <class Bench> void serverClosesWhileResting() {
     // Only the box that says so, no error.
     QCOMPARE(rig.prompts.shown.size(), 1);
     QCOMPARE(rig.prompts.shown[0].icon, Prompts::Icon::Information);
-    QCOMPARE(rig.prompts.shown[0].text, Session::ConnectionEndedText(0));
+    QCOMPARE(rig.prompts.shown[0].text, Session::ConnectionEndedText(0, false));
     QCOMPARE(rig.window.status, QStringLiteral(" Verbindung vom Server beendet"));
     QCOMPARE(rig.window.buttonEnabled.value(0), true);
     QCOMPARE(rig.window.buttonEnabled.value(1), false);

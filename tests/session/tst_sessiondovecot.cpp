@@ -21,9 +21,7 @@ using namespace MailExpectation;
 const QString User = QStringLiteral("anna");
 const QString Password = QStringLiteral("geheim");
 const QString Separator = QString(90, QLatin1Char('_')) + QStringLiteral("\r\n");
-const QString EndOfListInfo =
-    QStringLiteral("     [ Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN "
-                   "Fehler!) ]\r\n\r\n");
+const QString EndOfListInfo = QStringLiteral("     [ Ende der Nachrichtenliste erreicht ]\r\n\r\n");
 const QString DeletedInfo = QStringLiteral("     [ Nachricht wurde gelöscht ]\r\n\r\n");
 
 QByteArray BodyOfLines(int count, int dottedLine = 0) {
@@ -273,10 +271,7 @@ void TestSessionDovecot::readsEveryMessageExactly() {
     // After CAPA, USER, PASS and STAT, LIST and TOP alternate for every message until the first
     // refused LIST, sent ahead of their replies; nothing else.
     QCOMPARE(rig.commandsFrom(0), ListingCommands(User, Password, int(mailbox_.size())));
-    QVERIFY(rig.logged.endsWith(
-        QStringLiteral("--> SEND(1003): LIST %1\r\n<-- RECEIVED: -ERR There's no message %1.\r\n")
-            .arg(mailbox_.size() + 1) +
-        EndOfListInfo));
+    QVERIFY(rig.logged.endsWith(EndOfListInfo));
     QCOMPARE(rig.window.listFrameCaption,
              QStringLiteral("Nachrichtenübersicht (Doppelklick = Preview)"));
     QVERIFY(!rig.logged.contains(Password));
@@ -290,8 +285,7 @@ void TestSessionDovecot::emptyMailboxEndsTheListAtOnce() {
     QCOMPARE(rig.list.Count(), 0);
     QCOMPARE(rig.commandsFrom(0),
              ListingCommands(shared_.emptyUser(), shared_.emptyUserPassword(), 0));
-    QVERIFY(rig.logged.endsWith(
-        "--> SEND(1003): LIST 1\r\n<-- RECEIVED: -ERR There's no message 1.\r\n" + EndOfListInfo));
+    QVERIFY(rig.logged.endsWith(EndOfListInfo));
     QVERIFY(!rig.window.buttonEnabled.value(0));
     QVERIFY(rig.prompts.shown.isEmpty());
 }
@@ -379,32 +373,33 @@ void TestSessionDovecot::wholeLogOfASmallSession() {
         {"--> SEND(1002): PASS <hidden>\r\n", red},
         {"<-- RECEIVED: +OK Logged in.\r\n", blue},
         {"     [ Passwort akzeptiert ]\r\n\r\n", black},
-        // The server offers PIPELINING: the count first, then the listing sent ahead, logged
-        // command by command as each reply is taken.
+        // The server offers PIPELINING and UIDL: the count, the ids and the sizes sent together,
+        // then the headers, logged command by command as each reply is taken.
         {"--> SEND(1008): STAT\r\n", red},
         {QStringLiteral("<-- RECEIVED: +OK 2 %1\r\n")
              .arg(MaildirWriter::pop3Size(messages.at(0)) +
                   MaildirWriter::pop3Size(messages.at(1))),
-         blue}};
+         blue},
+        {"--> SEND(1010): UIDL\r\n", red},
+        {QStringLiteral("<-- RECEIVED: +OK\r\n1 %1\r\n2 %2\r\n.\r\n")
+             .arg(rig.list.UniqueId(1), rig.list.UniqueId(2)),
+         blue},
+        {"--> SEND(1011): LIST\r\n", red},
+        {QStringLiteral("<-- RECEIVED: +OK 2 messages:\r\n1 %1\r\n2 %2\r\n.\r\n")
+             .arg(MaildirWriter::pop3Size(messages.at(0)))
+             .arg(MaildirWriter::pop3Size(messages.at(1))),
+         blue},
+        {"     [ Größe und eindeutige Kennung von 2 Nachrichten eingelesen (LIST, UIDL) ]\r\n\r\n",
+         black}};
     for (int n = 1; n <= 2; ++n) {
         const QByteArray& m = messages.at(n - 1);
-        entries << std::pair{QStringLiteral("--> SEND(1003): LIST %1\r\n").arg(n), red}
-                << std::pair{QStringLiteral("<-- RECEIVED: +OK %1 %2\r\n")
-                                 .arg(n)
-                                 .arg(MaildirWriter::pop3Size(m)),
-                             blue}
-                << std::pair{QStringLiteral("     [ Info über Nachricht %1 eingelesen ]\r\n\r\n")
-                                 .arg(n),
-                             black}
-                << std::pair{QStringLiteral("--> SEND(1004): TOP %1 0\r\n").arg(n), red}
+        entries << std::pair{QStringLiteral("--> SEND(1004): TOP %1 0\r\n").arg(n), red}
                 << std::pair{"<-- RECEIVED: " + ExpectedTop(m, 0), blue}
                 << std::pair{
                        QStringLiteral("     [ Kopf der Nachricht %1 eingelesen ]\r\n\r\n").arg(n),
                        black};
     }
-    entries << std::pair{QStringLiteral("--> SEND(1003): LIST 3\r\n"), red}
-            << std::pair{QStringLiteral("<-- RECEIVED: -ERR There's no message 3.\r\n"), blue}
-            << std::pair{EndOfListInfo, black};
+    entries << std::pair{EndOfListInfo, black};
 
     QString expected;
     QList<QRgb> expectedColours;
@@ -431,6 +426,11 @@ void TestSessionDovecot::deletesExactlyTheMarkedMessages() {
     rig.list.SetChecked(5, true);
     const qsizetype logStart = rig.logged.size();
     const qsizetype sentStart = rig.socket.sent.size();
+    // The pass begins with the unique ids, as listed.
+    QString uidl = QStringLiteral("+OK\r\n");
+    for (int n = 1; n <= rig.list.Count(); ++n)
+        uidl += QStringLiteral("%1 %2\r\n").arg(n).arg(rig.list.UniqueId(n));
+    uidl += QStringLiteral(".\r\n");
 
     rig.session.DeleteMarked();
     QVERIFY(!rig.pop().ListComplete);
@@ -438,18 +438,17 @@ void TestSessionDovecot::deletesExactlyTheMarkedMessages() {
     QVERIFY2(rig.waitForListEnd() && rig.resting(), qPrintable(rig.logged.mid(logStart)));
 
     const QString expectedLog =
-        "--> SEND(2001): NOOP\r\n<-- RECEIVED: +OK\r\n"
-        "--> SEND(2002): DELE 2\r\n<-- RECEIVED: +OK Marked to be deleted.\r\n" +
-        DeletedInfo + "--> SEND(2002): DELE 5\r\n<-- RECEIVED: +OK Marked to be deleted.\r\n" +
-        DeletedInfo +
+        "--> SEND(2004): UIDL\r\n<-- RECEIVED: " + uidl +
+        "--> SEND(2002): DELE 2\r\n<-- RECEIVED: +OK Marked to be deleted.\r\n" + DeletedInfo +
+        "--> SEND(2002): DELE 5\r\n<-- RECEIVED: +OK Marked to be deleted.\r\n" + DeletedInfo +
         "--> SEND(2003): QUIT\r\n<-- RECEIVED: +OK Logging out, messages deleted.\r\n"
         "     [ Verbindung wurde abgebaut ]\r\n\r\n" +
         Separator +
         QStringLiteral("--> Connecting to 127.0.0.1, Port %1\r\n\r\n").arg(dovecot.port()) +
         "<-- RECEIVED: +OK Dovecot (Debian) ready.\r\n";
     QCOMPARE(rig.logged.mid(logStart, expectedLog.size()), expectedLog);
-    QCOMPARE(rig.commandsFrom(sentStart), QStringList({"NOOP", "DELE 2", "DELE 5", "QUIT"}) +
-                                              ListingCommands(User, Password, 5));
+    QCOMPARE(rig.commandsFrom(sentStart), QStringList({"UIDL", "DELE 2", "DELE 5", "QUIT"}) +
+                                              ListingCommands(User, Password, 5, true));
 
     // The server has dropped exactly the two, and the list is read afresh and renumbered.
     QTRY_COMPARE(DovecotDisconnects(dovecot, QStringLiteral("Logged out")), 1);
@@ -503,8 +502,8 @@ void TestSessionDovecot::sortedListDeletesTheMarkedMessages() {
 
     rig.session.DeleteMarked();
     QVERIFY2(rig.waitForListEnd() && rig.resting(), qPrintable(rig.logged));
-    QCOMPARE(rig.commandsFrom(sentStart), QStringList{"NOOP"} + deleteOrder + QStringList{"QUIT"} +
-                                              ListingCommands(User, Password, 3));
+    QCOMPARE(rig.commandsFrom(sentStart), QStringList{"UIDL"} + deleteOrder + QStringList{"QUIT"} +
+                                              ListingCommands(User, Password, 3, true));
     QCOMPARE(dovecot.mailbox().messageIds(), Ids({2, 3, 6}));
     // The new list arrives in the server's order, unsorted.
     QCOMPARE(rig.rows(), ExpectedRows(Pick(messages, {2, 3, 6})));
@@ -522,12 +521,11 @@ void TestSessionDovecot::allMarkedEmptiesTheMailbox() {
     rig.session.DeleteMarked();
     QVERIFY2(rig.waitForListEnd() && rig.resting(), qPrintable(rig.logged));
     QCOMPARE(rig.commandsFrom(sentStart),
-             QStringList({"NOOP", "DELE 1", "DELE 2", "DELE 3", "DELE 4", "QUIT"}) +
-                 ListingCommands(User, Password, 0));
+             QStringList({"UIDL", "DELE 1", "DELE 2", "DELE 3", "DELE 4", "QUIT"}) +
+                 ListingCommands(User, Password, 0, true));
     QCOMPARE(dovecot.mailbox().messageIds(), QStringList());
     QCOMPARE(rig.list.Count(), 0);
-    QVERIFY(rig.logged.endsWith(
-        "--> SEND(1003): LIST 1\r\n<-- RECEIVED: -ERR There's no message 1.\r\n" + EndOfListInfo));
+    QVERIFY(rig.logged.endsWith(EndOfListInfo));
 }
 
 void TestSessionDovecot::marksChangedDuringThePassCountForRowsNotYetReached() {
@@ -553,11 +551,17 @@ void TestSessionDovecot::marksChangedDuringThePassCountForRowsNotYetReached() {
         rig.list.SetChecked(7, true);
     });
     rig.session.DeleteMarked();
-    QVERIFY2(rig.waitForListEnd() && rig.resting(), qPrintable(rig.logged));
+    QVERIFY2(rig.waitForListEnd(), qPrintable(rig.logged));
     QVERIFY(changed);
+    // Row 1, marked once the pass had gone by, is marked again on the new list.
+    QCOMPARE(rig.window.status,
+             QStringLiteral(" Konto komplett eingelesen; 1 Markierung der letzten Liste "
+                            "wiederhergestellt"));
+    QVERIFY(rig.list.IsChecked(1));
+    rig.list.SetChecked(1, false);
     QCOMPARE(rig.commandsFrom(sentStart),
-             QStringList({"NOOP", "DELE 2", "DELE 4", "DELE 7", "QUIT"}) +
-                 ListingCommands(User, Password, 4));
+             QStringList({"UIDL", "DELE 2", "DELE 4", "DELE 7", "QUIT"}) +
+                 ListingCommands(User, Password, 4, true));
     QCOMPARE(dovecot.mailbox().messageIds(), Ids({1, 3, 5, 6}));
     QCOMPARE(rig.rows(), ExpectedRows(Pick(messages, {1, 3, 5, 6})));
 }
@@ -605,8 +609,11 @@ void TestSessionDovecot::timeOutDuringThePassDeletesNothing() {
                               qPrintable(DovecotDisconnectReport(dovecot)), 10000);
     QCOMPARE(DovecotDisconnects(dovecot), 1);
     QCOMPARE(dovecot.mailbox().messageIds(), idsBefore);
-    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.prompts.lastText()));
-    QCOMPARE(rig.rows(), ExpectedRows(messages));
+    // A new log-on shows the same rows with the same marks.
+    QVERIFY2(rig.logOn(), qPrintable(rig.prompts.lastText()));
+    QCOMPARE(rig.rows(), rowsBefore);
+    QVERIFY(rig.window.status.endsWith(QStringLiteral("Markierungen der letzten Liste "
+                                                      "wiederhergestellt")));
 }
 
 // Dovecot delays the next log-on from the same address after a wrong password, so this one

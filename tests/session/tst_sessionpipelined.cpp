@@ -83,28 +83,48 @@ private slots:
 void TestSessionPipelined::sameAsOneAtATime_data() {
     QTest::addColumn<int>("messages");
     QTest::addColumn<int>("piece");
+    QTest::addColumn<bool>("ids");
 
-    for (int messages : {0, 1, 3, 300})
-        for (int piece : {0, 1, 7, 64, 100000})
-            if (messages < 300 || piece != 1)
-                QTest::addRow("%d messages, pieces of %d", messages, piece) << messages << piece;
+    for (bool ids : {false, true})
+        for (int messages : {0, 1, 3, 300})
+            for (int piece : {0, 1, 7, 64, 100000})
+                if (messages < 300 || piece != 1)
+                    QTest::addRow("%d messages, pieces of %d%s", messages, piece,
+                                  ids ? ", by ids" : "")
+                        << messages << piece << ids;
 }
 
 void TestSessionPipelined::sameAsOneAtATime() {
     QFETCH(int, messages);
     QFETCH(int, piece);
+    QFETCH(bool, ids);
 
-    SessionRig sequential;
-    Transcript sequentialLog(sequential.log);
+    SessionRig walked;
+    Transcript walkedLog(walked.log);
     FakeMailbox plain = mailbox(messages);
-    Converse(sequential, plain);
-    QVERIFY(sequential.session.Record().ListComplete);
-    QVERIFY(!sequential.socket.sentText().contains(QStringLiteral("STAT")));
+    Converse(walked, plain);
+    QVERIFY(walked.session.Record().ListComplete);
+    QVERIFY(!walked.socket.sentText().contains(QStringLiteral("STAT")));
+
+    // One command at a time: the walk, or the listing by ids on a server without PIPELINING.
+    SessionRig byIds;
+    Transcript byIdsLog(byIds.log);
+    if (ids) {
+        FakeMailbox oneAtATime = mailbox(messages);
+        oneAtATime.capabilities = QStringLiteral("TOP\r\nUSER\r\nUIDL\r\n");
+        listWithPieces(byIds, oneAtATime, piece);
+        QVERIFY(byIds.session.Record().ListComplete);
+        QVERIFY(byIds.socket.sentText().contains(QStringLiteral("UIDL\r\n")));
+        QCOMPARE(byIds.rows(), walked.rows());
+    }
+    const SessionRig& sequential = ids ? byIds : walked;
+    const Transcript& sequentialLog = ids ? byIdsLog : walkedLog;
 
     SessionRig ahead;
     Transcript aheadLog(ahead.log);
     FakeMailbox pipelining = mailbox(messages);
-    pipelining.capabilities = QStringLiteral("TOP\r\nUSER\r\nPIPELINING\r\nUIDL\r\n");
+    pipelining.capabilities = ids ? QStringLiteral("TOP\r\nUSER\r\nPIPELINING\r\nUIDL\r\n")
+                                  : QStringLiteral("TOP\r\nUSER\r\nPIPELINING\r\n");
     // Captions as the window saw them, in order.
     QStringList captions;
     QObject::connect(&ahead.session, &Session::displayChanged, [&] {
@@ -117,7 +137,7 @@ void TestSessionPipelined::sameAsOneAtATime() {
     QVERIFY(ahead.prompts.shown.isEmpty());
     QVERIFY(ahead.session.Record().ListComplete);
     QVERIFY(!ahead.session.ReplyAwaited());
-    QCOMPARE(ahead.rows(), sequential.rows());
+    QCOMPARE(ahead.rows(), walked.rows());
     // Pieces that cut a header repeat its info line as in the walk, where the network cuts it.
     QCOMPARE(aheadLog.walk(true), sequentialLog.walk(true));
     if (piece == 0 || piece >= 100000)
@@ -126,9 +146,9 @@ void TestSessionPipelined::sameAsOneAtATime() {
     QCOMPARE(ahead.window.listFrameCaption, sequential.window.listFrameCaption);
     QCOMPARE(ahead.session.Record().Step, sequential.session.Record().Step);
     QCOMPARE(ahead.session.Record().MessageIndex, sequential.session.Record().MessageIndex);
-    // The count grew one row at a time, as in the walk.
+    // The count grew one row at a time, as in the walk; by ids, all rows came at once.
     if (messages > 0)
-        QCOMPARE(captions.filter(QStringLiteral("Nachrichten)")).size(), messages);
+        QCOMPARE(captions.filter(QStringLiteral("Nachrichten)")).size(), ids ? 1 : messages);
 }
 
 // However large the mailbox, no more than the window is on its way before replies come, and it

@@ -199,8 +199,8 @@ void TestSessionProvider::noEncryptionAsksFirst() {
     QVERIFY(again->logged.contains(QStringLiteral(" so erlaubt)")));
 }
 
-// Dovecot announces PIPELINING: the listing sent ahead has the rows and the transcript of the
-// walk one command at a time.
+// Dovecot announces PIPELINING and UIDL: the listing by ids sent ahead has the rows and the
+// transcript of the same listing one command at a time.
 void TestSessionProvider::pipelinedListingReadsAsTheWalk() {
     auto walk = rig(plain_);
     walk->session.SetPipeliningAllowed(false);
@@ -210,8 +210,8 @@ void TestSessionProvider::pipelinedListingReadsAsTheWalk() {
     auto ahead = rig(plain_);
     Transcript aheadLog(ahead->log);
     QVERIFY(ahead->logOn() && ahead->resting());
-    QVERIFY(ahead->socket.sent.contains(QStringLiteral("STAT\r\n")));
-    QVERIFY(!walk->socket.sent.contains(QStringLiteral("STAT\r\n")));
+    QVERIFY(ahead->socket.sent.contains(QStringLiteral("UIDL\r\nLIST\r\n")));
+    QVERIFY(walk->socket.sent.contains(QStringLiteral("UIDL\r\n")));
     // The window went out before the replies: far fewer sends than commands.
     QVERIFY(ahead->socket.sent.size() < 20);
     QCOMPARE(ahead->list.Count(), 60);
@@ -267,7 +267,7 @@ void TestSessionProvider::serverEndingTheSessionTellsTheUser() {
     QVERIFY2(plain_.kick(), qPrintable(plain_.errorString()));
     QVERIFY(r->waitFor([&] { return !r->session.ConnectionOpen(); }));
     QCOMPARE(r->prompts.shown.size(), 1);
-    QCOMPARE(r->prompts.lastText(), Session::ConnectionEndedText(2));
+    QCOMPARE(r->prompts.lastText(), Session::ConnectionEndedText(2, true));
     QCOMPARE(r->window.status, QStringLiteral(" Verbindung vom Server beendet"));
     QVERIFY(r->window.buttonEnabled.value(0));
 }

@@ -273,7 +273,7 @@ void TestSessionScripted::strayLineAfterEveryReply() {
     script.accept();
     QStringList commands;
     for (const auto& [command, reply] :
-         listConversation(threeMessages, "+OK\r\nUSER\r\nUIDL\r\n.\r\n")) {
+         listConversation(threeMessages, "+OK\r\nUSER\r\nTOP\r\n.\r\n")) {
         if (!command.isEmpty()) {
             script.expect(command);
             commands << QString::fromLatin1(command);

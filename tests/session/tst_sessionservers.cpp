@@ -34,7 +34,8 @@ QStringList lines(std::initializer_list<const char*> texts) {
     return all;
 }
 
-const QByteArray WithUser = Pop3Script::capaList({"TOP", "UIDL", "USER", "RESP-CODES"});
+// No UIDL: these servers are walked message by message.
+const QByteArray WithUser = Pop3Script::capaList({"TOP", "USER", "RESP-CODES"});
 
 const QList<Pop3Script::Message> TwoMessages{{100, "Subject: Eins\r\n"},
                                              {200, "Subject: Zwei\r\n"}};

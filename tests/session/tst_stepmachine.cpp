@@ -1,3 +1,4 @@
+#include "list/knownmessages.h"
 #include "list/messagelist.h"
 #include "session/popsession.h"
 #include "session/protocollog.h"
@@ -26,6 +27,7 @@ public:
         awaited = false;
     }
     void ShowStatus(const QString& text) override { calls << QStringLiteral("status ") + text; }
+    void Inform(const QString& text) override { calls << QStringLiteral("inform ") + text; }
     void LogOnAgain() override { calls << QStringLiteral("log on again"); }
     void LoggedOn(int loginDelay) override {
         calls << QStringLiteral("logged on, delay %1").arg(loginDelay);
@@ -91,7 +93,8 @@ struct MachineRig {
     PopSession pop;
     MessageList list;
     ProtocolLog log;
-    StepMachine machine{host, pop, list, log};
+    KnownMessages known;
+    StepMachine machine{host, pop, list, log, known};
 };
 
 FakeMailbox sampleMailbox() {
@@ -542,28 +545,12 @@ void TestStepMachine::stepTable_data() {
     const struct {
         int step;
         int kind;
-    } rows[] = {{0, int(Kind::None)},
-                {1000, single},
-                {1001, single},
-                {1002, single},
-                {1003, single},
-                {1004, multi},
-                {2001, single},
-                {2002, single},
-                {2003, single},
-                {3000, multi},
-                {1005, multi},
-                {1006, single},
-                {1007, single},
-                {1008, single},
-                {1009, single},
-                {-1, -1},
-                {999, -1},
-                {1010, -1},
-                {2000, -1},
-                {2004, -1},
-                {2999, -1},
-                {3001, -1}};
+    } rows[] = {
+        {0, int(Kind::None)}, {1000, single}, {1001, single}, {1002, single}, {1003, single},
+        {1004, multi},        {2001, single}, {2002, single}, {2003, single}, {3000, multi},
+        {1005, multi},        {1006, single}, {1007, single}, {1008, single}, {1009, single},
+        {1010, multi},        {1011, multi},  {2004, multi},  {-1, -1},       {999, -1},
+        {1012, -1},           {2000, -1},     {2005, -1},     {2999, -1},     {3001, -1}};
     for (const auto& row : rows)
         QTest::addRow("%d", row.step) << row.step << row.kind;
 }

@@ -225,7 +225,8 @@ void TestTlsSession::trustedCertificateIsKeptAndAskedAgainWhenChanged() {
     QCOMPARE(r->prompts.shown.size(), 1);
     QVERIFY(r->prompts.shown.first().text.contains(first));
     QCOMPARE(sentBeforeAnswer, QByteArray());
-    QVERIFY2(front->received().startsWith("CAPA\r\nUSER anna\r\nPASS geheim\r\nSTAT\r\nLIST 1\r\n"),
+    QVERIFY2(front->received().startsWith(
+                 "CAPA\r\nUSER anna\r\nPASS geheim\r\nSTAT\r\nUIDL\r\nLIST\r\n"),
              front->received().left(200).constData());
     QCOMPARE(SettingsSandbox::openStore().value(QStringLiteral("Boxfeger/") + key).toString(),
              first);

@@ -203,7 +203,7 @@ void TestForm1Dovecot::marksWithButtonsCheckBoxAndEnterThenDeletes() {
     QVERIFY2(w.waitFor([&] { return w.pop().ListComplete; }) && w.resting(), qPrintable(w.logged));
 
     QCOMPARE(w.socket->sent.mid(sentStart, 4),
-             QStringList({"NOOP\r\n", "DELE 2\r\n", "DELE 4\r\n", "QUIT\r\n"}));
+             QStringList({"UIDL\r\n", "DELE 2\r\n", "DELE 4\r\n", "QUIT\r\n"}));
     QCOMPARE(dovecot.mailbox().messageIds(), Ids({1, 3, 5, 6}));
     QCOMPARE(w.subjects(),
              QStringList({"Nachricht 1", "Nachricht 3", "Nachricht 5", "Nachricht 6"}));
@@ -344,7 +344,7 @@ void TestForm1Dovecot::closingTheWindowDuringAPassDeletesNothing() {
     QVERIFY2(w->waitFor([&] { return closed; }), qPrintable(w->logged));
     QVERIFY(!w->window->isVisible());
     // DELE 4 was on its way when the window closed; QUIT never followed.
-    QCOMPARE(w->socket->sent.mid(sentStart), QStringList({"NOOP\r\n", "DELE 2\r\n", "DELE 4\r\n"}));
+    QCOMPARE(w->socket->sent.mid(sentStart), QStringList({"UIDL\r\n", "DELE 2\r\n", "DELE 4\r\n"}));
 
     // The server ends the session as dropped, without the update state, and keeps everything.
     QTRY_VERIFY2_WITH_TIMEOUT(DovecotDisconnects(dovecot, QStringLiteral("Connection closed")) == 1,

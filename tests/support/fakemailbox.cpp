@@ -9,6 +9,25 @@ QString FakeMailbox::reply(const QString& command) {
     const QString verb = words.value(0);
     const int n = words.value(1).toInt();
     const bool exists = n >= 1 && n <= messages.size() && !deleted.contains(n);
+    if (verb == QLatin1String("LIST") || verb == QLatin1String("UIDL")) {
+        assignIds();
+        // Without an argument: every message not marked as deleted.
+        if (words.size() == 1) {
+            QString text = QStringLiteral("+OK\r\n");
+            for (int number = 1; number <= messages.size(); ++number)
+                if (!deleted.contains(number))
+                    text += QStringLiteral("%1 %2\r\n")
+                                .arg(number)
+                                .arg(verb == QLatin1String("LIST")
+                                         ? QString::number(messages[number - 1].size)
+                                         : messages[number - 1].uid);
+            return text + QStringLiteral(".\r\n");
+        }
+        if (!exists)
+            return QStringLiteral("-ERR There's no message %1.\r\n").arg(n);
+        if (verb == QLatin1String("UIDL"))
+            return QStringLiteral("+OK %1 %2\r\n").arg(n).arg(messages[n - 1].uid);
+    }
     if (verb == QLatin1String("LIST")) {
         if (!exists)
             return QStringLiteral("-ERR There's no message %1.\r\n").arg(n);
@@ -54,6 +73,12 @@ QString FakeMailbox::reply(const QString& command) {
         return QStringLiteral("+OK Logging out.\r\n");
     }
     return QStringLiteral("+OK\r\n");
+}
+
+void FakeMailbox::assignIds() {
+    for (Message& message : messages)
+        if (message.uid.isEmpty())
+            message.uid = QStringLiteral("id-%1").arg(++madeUpIds);
 }
 
 QStringList SentLines(const SessionRig& rig) {

@@ -10,8 +10,9 @@
 struct FakeMailbox {
     struct Message {
         int size;
-        QString header; // header lines, each ending in CR LF
-        QString body;   // body lines, each ending in CR LF
+        QString header;   // header lines, each ending in CR LF
+        QString body;     // body lines, each ending in CR LF
+        QString uid = {}; // the unique id UIDL gives; one is made up where it is empty
     };
 
     QList<Message> messages;
@@ -19,6 +20,10 @@ struct FakeMailbox {
     QString greeting = QStringLiteral("+OK Dovecot ready.\r\n");
     // The capability lines CAPA lists (each ending in CR LF); empty: CAPA is refused.
     QString capabilities;
+    int madeUpIds = 0; // unique ids made up so far
+
+    // Gives every message without a unique id one of its own, never given before.
+    void assignIds();
 
     QString reply(const QString& command);
 };

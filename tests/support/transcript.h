@@ -20,12 +20,15 @@ struct Transcript {
             lastWasData_ = data;
         });
     }
-    // The walk from its first LIST on, as the user reads it. With joinPieces, the walk in a form
+    // The walk from its first LIST n on (or its STAT, for a listing by unique ids that sends no
+    // LIST n), as the user reads it. With joinPieces, the walk in a form
     // that does not depend on how the network cut the replies: each command, then all of its
     // reply's data, then its info lines without repeats (a reply is judged again as more of it
     // comes, and its info line logged each time).
     QString walk(bool joinPieces = false) const {
-        const qsizetype first = entries.indexOf(QStringLiteral("--> SEND(1003): LIST 1\r\n"));
+        qsizetype first = entries.indexOf(QStringLiteral("--> SEND(1003): LIST 1\r\n"));
+        if (first < 0)
+            first = entries.indexOf(QStringLiteral("--> SEND(1008): STAT\r\n"));
         if (first < 0)
             return QStringLiteral("no LIST 1");
         QString text;
