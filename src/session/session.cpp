@@ -8,12 +8,10 @@
 #include "session/protocollog.h"
 #include "session/replytext.h"
 #include "session/steps.h"
-#include "settings/plainlogonconsent.h"
 #include "util/programname.h"
 #include "util/prompts.h"
 
 #include <algorithm>
-#include <utility>
 
 Session::Session(Pop3Socket& socket, MessageList& list, ProtocolLog& log, Prompts& prompts,
                  InternetConnection& internet, QObject* parent)
@@ -28,16 +26,18 @@ Session::Session(Pop3Socket& socket, MessageList& list, ProtocolLog& log, Prompt
     , steps_(*this, pop_, list, log, known_)
     , sorter_(std::make_unique<MessageListSorter>(list))
     , certificates_(socket, pop_, prompts, log, timeout_,
-                    [this](const QString& message) { AbortSession(message); }) {
+                    [this](const QString& message) { AbortSession(message); })
+    , questions_(
+          socket, pop_, prompts, log, timeout_, [this] { return connectionOpen_; },
+          [this](const QString& status) { endByChoice(status); })
+    , keepAlive_(
+          pop_, timeout_, [this] { return resting(); }, [this] { steps_.BeginKeepAlive(); }) {
     display_.caption = ProgramName();
     connect(&socket_, &Pop3Socket::dataArrived, this, &Session::onDataArrived);
     connect(&socket_, &Pop3Socket::connectFailed, this, &Session::onConnectFailed);
     connect(&socket_, &Pop3Socket::connectionLost, this, &Session::onConnectionLost);
     // After the certificate gate's own handler, which logs the finished handshake.
     connect(&socket_, &Pop3Socket::encrypted, this, &Session::onEncrypted);
-    keepAlive_.setSingleShot(true);
-    keepAlive_.setInterval(DefaultKeepAliveInterval);
-    connect(&keepAlive_, &QTimer::timeout, this, &Session::keepAliveDue);
     logOnWait_.setSingleShot(true);
     logOnWait_.setTimerType(Qt::PreciseTimer);
     connect(&logOnWait_, &QTimer::timeout, this, &Session::logOnWaitDue);
@@ -64,7 +64,7 @@ void Session::Shutdown() {
 // The connection goes, and nothing more of it is awaited or carried out later.
 void Session::dropConnection() {
     timeout_.StopReplyTimer();
-    deferred_ = nullptr;
+    keepAlive_.Forget();
     awaitingConnection_ = false;
     connectionOpen_ = false;
     socket_.close();
@@ -78,12 +78,7 @@ void Session::OfferHangUp() {
 // Everything the window shows of the session goes out in one piece.
 void Session::publish() {
     display_.atRest = !connectionOpen_ || (pop_.ListComplete && !ReplyAwaited());
-    // The keep-alive interval counts from the moment the session came to rest.
-    const bool resting = connectionOpen_ && pop_.ListComplete && !ReplyAwaited();
-    if (resting && !keepAlive_.isActive())
-        keepAlive_.start();
-    else if (!resting)
-        keepAlive_.stop();
+    keepAlive_.Follow();
     display_.tickRunning = timeout_.Running();
     display_.waitMaximum = timeout_.BarMaximum();
     display_.waitValue = timeout_.BarValue();
@@ -111,7 +106,7 @@ void Session::ConnectSession() {
     list_.SetSortingOn(false);
     setButtons(false, display_.deleteEnabled);
     pop_.ListComplete = false;
-    deferred_ = nullptr;
+    keepAlive_.Forget();
     logOnWait_.stop();
     socket_.close();
     steps_.BeginLogOn();
@@ -261,114 +256,19 @@ void Session::onEncrypted() {
     steps_.TlsEstablished();
 }
 
-void Session::NoteEncryptionOffered() {
-    PlainLogOnConsent::NoteEncryptionOffered(pop_.ServerName.trimmed(), pop_.ServerPort);
-}
-
-bool Session::AllowPlainLogOn() {
-    if (socket_.peerIsLoopback() && !loopbackCountsAsRemote_)
-        return true;
-    const QString host = pop_.ServerName.trimmed();
-    const int port = pop_.ServerPort;
-    const QString where = QStringLiteral("„") + host + QStringLiteral("“ (Port ") +
-                          QString::number(port) + QLatin1Char(')');
-    const PlainLogOnConsent::Kept kept = PlainLogOnConsent::KeptFor(host, port);
-    if (kept == PlainLogOnConsent::Kept::Allowed) {
-        log_.LogInfo(QStringLiteral("Keine Verschlüsselung: Postfachname und Passwort gehen im "
-                                    "Klartext zum Server (für ") +
-                     where + QStringLiteral(" so erlaubt)"));
-        return true;
-    }
-    QString question = QStringLiteral("Der POP3-Server ") + where +
-                       QStringLiteral(" bietet keine verschlüsselte Verbindung an. Postfachname "
-                                      "und Passwort würden im Klartext übertragen und könnten "
-                                      "unterwegs mitgelesen werden.");
-    if (kept == PlainLogOnConsent::Kept::EncryptionSeen)
-        question += QStringLiteral("\r\rBisher hat dieser Server eine Verschlüsselung (STLS) "
-                                   "angeboten. Dass er es jetzt nicht tut, kann auf einen "
-                                   "Angriff auf dem Weg zum Server hindeuten.");
-    question += QStringLiteral("\r\rSicherer ist die Anmeldung über Port 995: Geben Sie als "
-                               "Server „") +
-                host +
-                QStringLiteral(":995“ ein.\r\rTrotzdem ohne Verschlüsselung anmelden? Die "
-                               "Antwort „Ja“ gilt auch für spätere Anmeldungen an diesem "
-                               "Server und Port.");
-    if (!askToGoOn(question,
-                   QStringLiteral("Keine Verschlüsselung: Sie haben die Anmeldung abgebrochen, "
-                                  "Postfachname und Passwort wurden nicht gesendet"),
-                   QStringLiteral("Anmeldung abgebrochen: keine Verschlüsselung")))
-        return false;
-    PlainLogOnConsent::Allow(host, port);
-    log_.LogInfo(QStringLiteral("Keine Verschlüsselung: Postfachname und Passwort gehen im "
-                                "Klartext zum Server (für ") +
-                 where + QStringLiteral(" erlaubt)"));
-    return true;
-}
-
-bool Session::AllowListingDespiteExpiry() {
-    if (!askToGoOn(
-            QStringLiteral("Der POP3-Server „") + pop_.ServerName.trimmed() +
-                QStringLiteral("“ meldet „EXPIRE 0“: Er löscht jede Nachricht, die abgerufen "
-                               "wurde. Manche Server zählen dazu schon das Lesen der Kopfzeilen, "
-                               "das die Nachrichtenübersicht und die Vorschau brauchen: Dann "
-                               "wären die eingelesenen oder angesehenen Nachrichten nach dem "
-                               "Abmelden gelöscht.\r\rPostfach trotzdem einlesen?"),
-            QStringLiteral("Der Server löscht abgerufene Nachrichten (EXPIRE 0): Sie haben das "
-                           "Einlesen abgebrochen"),
-            QStringLiteral("Einlesen abgebrochen (EXPIRE 0)")))
-        return false;
-    log_.LogInfo(QStringLiteral("Der Server löscht abgerufene Nachrichten (EXPIRE 0): Einlesen "
-                                "erlaubt"));
-    return true;
-}
-
-// The user may take as long as needed: the server's silence meanwhile is no time-out. "Nein"
-// ends the session with nothing more sent; true on "Ja" while the connection still stands.
-bool Session::askToGoOn(const QString& question, const QString& refusedInfo,
-                        const QString& refusedStatus) {
-    timeout_.StopReplyTimer();
-    const Prompts::Answer answer =
-        prompts_.show(Prompts::Icon::Question, question, Prompts::Buttons::YesNoDefaultNo);
-    if (!connectionOpen_)
-        return false;
-    if (answer != Prompts::Answer::Yes) {
-        log_.LogInfo(refusedInfo);
-        endByChoice(refusedStatus);
-        return false;
-    }
-    return true;
-}
-
 // Without QUIT, the server carries out nothing of the session.
 void Session::endByChoice(const QString& status) {
     AbortSession(QString());
     ShowStatus(status);
 }
 
-void Session::SetKeepAliveInterval(std::chrono::milliseconds interval) {
-    keepAlive_.setInterval(interval);
-    if (keepAlive_.isActive())
-        keepAlive_.start();
-}
-
-void Session::keepAliveDue() {
-    if (connectionOpen_ && pop_.ListComplete && !ReplyAwaited())
-        steps_.BeginKeepAlive();
+bool Session::resting() const {
+    return connectionOpen_ && pop_.ListComplete && !ReplyAwaited();
 }
 
 void Session::KeptAlive() {
     publish();
-    if (!deferred_)
-        return;
-    // From the event loop, once the reply has been taken whole.
-    QTimer::singleShot(0, this, [action = std::exchange(deferred_, {})] { action(); });
-}
-
-bool Session::deferWhileKeepingAlive(std::function<void()> action) {
-    if (pop_.Step != StepKeepAlive || !ReplyAwaited())
-        return false;
-    deferred_ = std::move(action);
-    return true;
+    keepAlive_.Answered();
 }
 
 void Session::retireList() {
@@ -408,7 +308,7 @@ void Session::notice(const QString& text) {
 }
 
 void Session::RequestDeletion() {
-    if (deferWhileKeepingAlive([this] { RequestDeletion(); }) || refuseCommand())
+    if (keepAlive_.Defer([this] { RequestDeletion(); }) || refuseCommand())
         return;
     if (prompts_.show(Prompts::Icon::Question,
                       QStringLiteral("Alle markierten Nachrichten löschen?"),
@@ -417,7 +317,7 @@ void Session::RequestDeletion() {
 }
 
 void Session::DeleteMarked() {
-    if (deferWhileKeepingAlive([this] { DeleteMarked(); }) || refuseCommand())
+    if (keepAlive_.Defer([this] { DeleteMarked(); }) || refuseCommand())
         return;
     if (markedCount() == 0) {
         notice(QStringLiteral("Sie haben keine Nachrichten zum Löschen markiert ..."));
@@ -431,7 +331,7 @@ void Session::DeleteMarked() {
 }
 
 void Session::RequestPreview(const QString& rowText) {
-    if (deferWhileKeepingAlive([this, rowText] { RequestPreview(rowText); }) || refuseCommand() ||
+    if (keepAlive_.Defer([this, rowText] { RequestPreview(rowText); }) || refuseCommand() ||
         refuseWithoutConnection())
         return;
     steps_.BeginPreview(LeadingNumber(rowText));

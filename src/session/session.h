@@ -2,6 +2,8 @@
 
 #include "list/knownmessages.h"
 #include "session/certificategate.h"
+#include "session/keepalive.h"
+#include "session/logonquestions.h"
 #include "session/pop3socket.h"
 #include "session/popsession.h"
 #include "session/replytimeout.h"
@@ -17,7 +19,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 class InternetConnection;
@@ -30,6 +31,10 @@ class ProtocolLog;
 // may start. It publishes what the main window shows (Display(), displayChanged()) and takes
 // the user's actions as calls; it needs no display. The window reads nothing else of it: the
 // record, ConnectionOpen() and ReplyAwaited() are for tests and the session's own parts.
+//
+// Its parts: the step machine (the replies' judgement), the reply time-out, the certificate
+// gate, the log-on's questions (LogOnQuestions) and the keep-alive (KeepAlive); the session
+// wires them to the socket, the list and the window.
 //
 // Its record is its own. Each field has one writer: the step machine writes Step, MessageIndex
 // and ReplyBuffer; the reply time-out writes WaitSeconds; the session writes the rest (the
@@ -78,12 +83,15 @@ public:
 
     // While the session rests with its list, a NOOP goes out after every such interval without
     // a command, so that the server's idle limit (at least ten minutes) is never reached.
-    static constexpr std::chrono::milliseconds DefaultKeepAliveInterval{std::chrono::minutes(4)};
+    static constexpr std::chrono::milliseconds DefaultKeepAliveInterval =
+        KeepAlive::DefaultInterval;
     // Tests shorten the interval.
-    void SetKeepAliveInterval(std::chrono::milliseconds interval);
+    void SetKeepAliveInterval(std::chrono::milliseconds interval) {
+        keepAlive_.SetInterval(interval);
+    }
     // The server on this computer's loopback interface counts like any other for the question
     // before a log-on in clear text: for tests, whose servers are all there.
-    void SetLoopbackCountsAsRemote(bool remote) { loopbackCountsAsRemote_ = remote; }
+    void SetLoopbackCountsAsRemote(bool remote) { questions_.SetLoopbackCountsAsRemote(remote); }
 
     // Asks whether to delete the marked messages, then starts the deletion pass; refused with
     // a notice while the list is read or a reply is arriving.
@@ -146,9 +154,9 @@ private:
     void AwaitCommand(const QString& command) override;
     bool ConnectionEncrypted() const override { return socket_.isEncrypted(); }
     void StartTls() override;
-    void NoteEncryptionOffered() override;
-    bool AllowPlainLogOn() override;
-    bool AllowListingDespiteExpiry() override;
+    void NoteEncryptionOffered() override { questions_.NoteEncryptionOffered(); }
+    bool AllowPlainLogOn() override { return questions_.AllowPlainLogOn(); }
+    bool AllowListingDespiteExpiry() override { return questions_.AllowListingDespiteExpiry(); }
     void KeptAlive() override;
     void LoggedOn(int loginDelay) override;
     void StartReplyTimer() override { timeout_.StartReplyTimer(); }
@@ -159,15 +167,12 @@ private:
     void ShowPreview(const QString& reply, int number) override;
 
     bool writeCommands(const QString& commands);
-    bool askToGoOn(const QString& question, const QString& refusedInfo,
-                   const QString& refusedStatus);
     // The session ends at the user's choice, with nothing more sent and no error message.
     void endByChoice(const QString& status);
-    void keepAliveDue();
+    // Connected, with the whole list and no reply awaited: the keep-alive's interval runs.
+    bool resting() const;
     // The log-on delay's wait: the count-down, or the log-on once it has passed.
     void logOnWaitDue();
-    // A command asked for while a keep-alive NOOP is answered runs once its reply is in.
-    bool deferWhileKeepingAlive(std::function<void()> action);
     int markedCount() const;
     // The list goes before a new log-on; a list that proved itself is remembered by its ids.
     void retireList();
@@ -195,18 +200,17 @@ private:
     StepMachine steps_;
     std::unique_ptr<MessageListSorter> sorter_;
     CertificateGate certificates_;
+    LogOnQuestions questions_;
+    KeepAlive keepAlive_;
     bool awaitingConnection_ = false; // a connect was started and no data has arrived since
     bool connectionOpen_ = false;
     // The list is complete and read by the account named; empty while it is not.
     QString listAccount_;
     quint64 connections_ = 0; // log-ons started, so a loss is known to belong to an old one
-    bool loopbackCountsAsRemote_ = false;
-    QTimer keepAlive_;
     // The server's log-on delay, counted from the last accepted log-on.
     int loginDelay_ = 0;
     QElapsedTimer loggedOnAt_;
     std::chrono::milliseconds logOnDelaySecond_{std::chrono::seconds(1)};
     QDeadlineTimer logOnAllowed_;
     QTimer logOnWait_;
-    std::function<void()> deferred_;
 };

@@ -1,6 +1,7 @@
 #include "connection/internetrules.h"
 #include "support/fakeinternet.h"
 #include "support/fakeprompts.h"
+#include "support/hangupcases.h"
 
 #include <QTest>
 #include <QTimer>
@@ -77,38 +78,13 @@ void TestInternetRules::checkBeforeLogOn() {
 }
 
 void TestInternetRules::offerAtExit_data() {
-    QTest::addColumn<bool>("modem");
-    QTest::addColumn<bool>("connected");
-    QTest::addColumn<bool>("hangUpRequested");
-    QTest::addColumn<bool>("dialedByProgram");
-    QTest::addColumn<bool>("commandLineSession");
-    QTest::addColumn<bool>("asked");
-
-    // modem, connected, hang-up mode, dialled by the program, command-line log-on
-    QTest::newRow("network, nothing dialled") << false << true << false << false << false << false;
-    QTest::newRow("modem line up, not dialled here")
-        << true << true << false << false << false << false;
-    QTest::newRow("hang-up mode, modem line up") << true << true << true << false << false << true;
-    QTest::newRow("hang-up mode, modem line down")
-        << true << false << true << false << false << false;
-    QTest::newRow("hang-up mode, network") << false << true << true << false << false << false;
-    QTest::newRow("dialled interactively") << true << true << false << true << false << true;
-    // The program's own dial is offered even when the line has dropped meanwhile.
-    QTest::newRow("dialled interactively, line dropped")
-        << false << false << false << true << false << true;
-    QTest::newRow("dialled for a command-line log-on")
-        << true << true << false << true << true << false;
-    QTest::newRow("hang-up mode after a command-line log-on")
-        << true << true << true << true << true << true;
+    AddHangUpCases();
 }
 
 void TestInternetRules::offerAtExit() {
-    QFETCH(bool, modem);
-    QFETCH(bool, connected);
-    QFETCH(bool, hangUpRequested);
-    QFETCH(bool, dialedByProgram);
-    QFETCH(bool, commandLineSession);
-    QFETCH(bool, asked);
+    QFETCH(HangUpCase, hangUp);
+    const auto [modem, connected, hangUpRequested, dialedByProgram, commandLineSession, asked] =
+        hangUp;
 
     QCOMPARE(
         ShouldOfferHangUp(modem, connected, hangUpRequested, dialedByProgram, commandLineSession),

@@ -194,6 +194,34 @@ bool Start(DovecotServer& dovecot, const QByteArrayList& messages) {
     return dovecot.fill(messages);
 }
 
+// The start of a deletion test: a server of its own with the messages, and a session logged on
+// to it and resting, with the given rows marked.
+struct LoggedOnMailbox {
+    explicit LoggedOnMailbox(QByteArrayList mailMessages)
+        : messages(std::move(mailMessages)) {}
+
+    // False, with the reason in failure, when the server did not start or the list was not read.
+    bool start(const QList<int>& marked) {
+        if (!Start(dovecot, messages)) {
+            failure = dovecot.errorString();
+            return false;
+        }
+        rig = std::make_unique<DovecotSessionRig>(dovecot, User, Password);
+        if (!rig->logOn() || !rig->resting()) {
+            failure = rig->logged;
+            return false;
+        }
+        for (int row : marked)
+            rig->list.SetChecked(row, true);
+        return true;
+    }
+
+    DovecotServer dovecot;
+    const QByteArrayList messages;
+    std::unique_ptr<DovecotSessionRig> rig;
+    QString failure;
+};
+
 } // namespace
 
 class TestSessionDovecot : public QObject {
@@ -417,13 +445,10 @@ void TestSessionDovecot::wholeLogOfASmallSession() {
 }
 
 void TestSessionDovecot::deletesExactlyTheMarkedMessages() {
-    DovecotServer dovecot;
-    const QByteArrayList messages = Numbered(7);
-    QVERIFY2(Start(dovecot, messages), qPrintable(dovecot.errorString()));
-    DovecotSessionRig rig(dovecot, User, Password);
-    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.logged));
-    rig.list.SetChecked(2, true);
-    rig.list.SetChecked(5, true);
+    LoggedOnMailbox box(Numbered(7));
+    QVERIFY2(box.start({2, 5}), qPrintable(box.failure));
+    DovecotSessionRig& rig = *box.rig;
+    const DovecotServer& dovecot = box.dovecot;
     const qsizetype logStart = rig.logged.size();
     const qsizetype sentStart = rig.socket.sent.size();
     // The pass begins with the unique ids, as listed.
@@ -453,7 +478,7 @@ void TestSessionDovecot::deletesExactlyTheMarkedMessages() {
     // The server has dropped exactly the two, and the list is read afresh and renumbered.
     QTRY_COMPARE(DovecotDisconnects(dovecot, QStringLiteral("Logged out")), 1);
     QCOMPARE(dovecot.mailbox().messageIds(), Ids({1, 3, 4, 6, 7}));
-    QCOMPARE(rig.rows(), ExpectedRows(Pick(messages, {1, 3, 4, 6, 7})));
+    QCOMPARE(rig.rows(), ExpectedRows(Pick(box.messages, {1, 3, 4, 6, 7})));
 }
 
 void TestSessionDovecot::sortedListDeletesTheMarkedMessages_data() {
@@ -484,10 +509,10 @@ void TestSessionDovecot::sortedListDeletesTheMarkedMessages() {
         messages << MaildirWriter::sampleMessage("m" + QByteArray::number(n) + "@test", subject,
                                                  QByteArray(padding, 'x') + "\r\n");
     }
-    DovecotServer dovecot;
-    QVERIFY2(Start(dovecot, messages), qPrintable(dovecot.errorString()));
-    DovecotSessionRig rig(dovecot, User, Password);
-    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.logged));
+    LoggedOnMailbox box(messages);
+    QVERIFY2(box.start({}), qPrintable(box.failure));
+    DovecotSessionRig& rig = *box.rig;
+    const DovecotServer& dovecot = box.dovecot;
 
     for (int column : clicks)
         rig.session.SortByColumn(column);
@@ -510,12 +535,10 @@ void TestSessionDovecot::sortedListDeletesTheMarkedMessages() {
 }
 
 void TestSessionDovecot::allMarkedEmptiesTheMailbox() {
-    DovecotServer dovecot;
-    QVERIFY2(Start(dovecot, Numbered(4)), qPrintable(dovecot.errorString()));
-    DovecotSessionRig rig(dovecot, User, Password);
-    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.logged));
-    for (int position = 1; position <= 4; ++position)
-        rig.list.SetChecked(position, true);
+    LoggedOnMailbox box(Numbered(4));
+    QVERIFY2(box.start({1, 2, 3, 4}), qPrintable(box.failure));
+    DovecotSessionRig& rig = *box.rig;
+    const DovecotServer& dovecot = box.dovecot;
     const qsizetype sentStart = rig.socket.sent.size();
 
     rig.session.DeleteMarked();
@@ -529,13 +552,10 @@ void TestSessionDovecot::allMarkedEmptiesTheMailbox() {
 }
 
 void TestSessionDovecot::marksChangedDuringThePassCountForRowsNotYetReached() {
-    DovecotServer dovecot;
-    const QByteArrayList messages = Numbered(7);
-    QVERIFY2(Start(dovecot, messages), qPrintable(dovecot.errorString()));
-    DovecotSessionRig rig(dovecot, User, Password);
-    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.logged));
-    for (int position : {2, 4, 6})
-        rig.list.SetChecked(position, true);
+    LoggedOnMailbox box(Numbered(7));
+    QVERIFY2(box.start({2, 4, 6}), qPrintable(box.failure));
+    DovecotSessionRig& rig = *box.rig;
+    const DovecotServer& dovecot = box.dovecot;
     const qsizetype sentStart = rig.socket.sent.size();
 
     // Once DELE 2 is answered the walk has sent DELE 4; then the user changes the marks.
@@ -563,17 +583,14 @@ void TestSessionDovecot::marksChangedDuringThePassCountForRowsNotYetReached() {
              QStringList({"UIDL", "DELE 2", "DELE 4", "DELE 7", "QUIT"}) +
                  ListingCommands(User, Password, 4, true));
     QCOMPARE(dovecot.mailbox().messageIds(), Ids({1, 3, 5, 6}));
-    QCOMPARE(rig.rows(), ExpectedRows(Pick(messages, {1, 3, 5, 6})));
+    QCOMPARE(rig.rows(), ExpectedRows(Pick(box.messages, {1, 3, 5, 6})));
 }
 
 void TestSessionDovecot::timeOutDuringThePassDeletesNothing() {
-    DovecotServer dovecot;
-    const QByteArrayList messages = Numbered(7);
-    QVERIFY2(Start(dovecot, messages), qPrintable(dovecot.errorString()));
-    DovecotSessionRig rig(dovecot, User, Password);
-    QVERIFY2(rig.logOn() && rig.resting(), qPrintable(rig.logged));
-    rig.list.SetChecked(2, true);
-    rig.list.SetChecked(5, true);
+    LoggedOnMailbox box(Numbered(7));
+    QVERIFY2(box.start({2, 5}), qPrintable(box.failure));
+    DovecotSessionRig& rig = *box.rig;
+    const DovecotServer& dovecot = box.dovecot;
     const QStringList rowsBefore = rig.rows();
     const QStringList idsBefore = dovecot.mailbox().messageIds();
     QCOMPARE(idsBefore.size(), 7);

@@ -7,6 +7,7 @@
 #include "support/settingssandbox.h"
 #include "support/transcript.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -270,6 +271,38 @@ void TestSessionProvider::serverEndingTheSessionTellsTheUser() {
     QCOMPARE(r->prompts.lastText(), Session::ConnectionEndedText(2, true));
     QCOMPARE(r->window.status, QStringLiteral(" Verbindung vom Server beendet"));
     QVERIFY(r->window.buttonEnabled.value(0));
+
+    // Meanwhile another client deletes the marked message 1 and the unmarked message 4. The
+    // next log-on marks "Betreff 2" again at its new number, drops the other mark, and fetches
+    // no header it has seen.
+    int removed = 0;
+    for (const QString& path : plain_.mailbox().messageFiles()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray message = file.readAll();
+        file.close();
+        if (message.contains("<1@test>") || message.contains("<4@test>")) {
+            QVERIFY(QFile::remove(path));
+            ++removed;
+        }
+    }
+    QCOMPARE(removed, 2);
+    const qsizetype sentBefore = r->socket.sent.size();
+    QVERIFY(r->logOn());
+    QVERIFY(!r->socket.sent.mid(sentBefore).join(QString()).contains(QStringLiteral("TOP")));
+    QCOMPARE(r->window.status,
+             QStringLiteral(" Konto komplett eingelesen; 1 Markierung der letzten Liste "
+                            "wiederhergestellt, 1 markierte Nachricht ist nicht mehr im Postfach"));
+    QList<int> marked;
+    for (int position = 1; position <= r->list.Count(); ++position)
+        if (r->list.IsChecked(position))
+            marked << position;
+    QCOMPARE(marked, QList<int>{1});
+    QCOMPARE(r->list.SubItem(1, 3), QStringLiteral("Betreff 2"));
+    r->list.SetChecked(1, false);
+    auto fresh = rig(plain_);
+    QVERIFY(fresh->logOn() && fresh->resting());
+    QCOMPARE(r->rows(), fresh->rows());
 }
 
 QTEST_GUILESS_MAIN(TestSessionProvider)

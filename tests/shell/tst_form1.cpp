@@ -10,6 +10,7 @@
 #include "shell/captionedframe.h"
 #include "support/designgeometry.h"
 #include "support/form1fixture.h"
+#include "support/hangupcases.h"
 #include "support/settingssandbox.h"
 
 #include <QApplication>
@@ -500,28 +501,13 @@ void TestForm1::reopensWhereItWasClosed() {
 }
 
 void TestForm1::hangUpQuestionAtShutdown_data() {
-    QTest::addColumn<bool>("modem");
-    QTest::addColumn<bool>("connected");
-    QTest::addColumn<bool>("hangUpRequested");
-    QTest::addColumn<bool>("dialedByProgram");
-    QTest::addColumn<bool>("commandLineSession");
-    QTest::addColumn<bool>("asked");
-
-    QTest::newRow("nothing dialled") << false << true << false << false << false << false;
-    QTest::newRow("hang-up mode, modem online") << true << true << true << false << false << true;
-    QTest::newRow("hang-up mode, offline") << true << false << true << false << false << false;
-    QTest::newRow("hang-up mode, no modem") << false << true << true << false << false << false;
-    QTest::newRow("dialled interactively") << false << false << false << true << false << true;
-    QTest::newRow("dialled for command line") << true << true << false << true << true << false;
+    AddHangUpCases();
 }
 
 void TestForm1::hangUpQuestionAtShutdown() {
-    QFETCH(bool, modem);
-    QFETCH(bool, connected);
-    QFETCH(bool, hangUpRequested);
-    QFETCH(bool, dialedByProgram);
-    QFETCH(bool, commandLineSession);
-    QFETCH(bool, asked);
+    QFETCH(HangUpCase, hangUp);
+    const auto [modem, connected, hangUpRequested, dialedByProgram, commandLineSession, asked] =
+        hangUp;
 
     for (const Prompts::Answer answer : {Prompts::Answer::Yes, Prompts::Answer::No}) {
         Form1Fixture f;

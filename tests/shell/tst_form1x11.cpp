@@ -31,11 +31,20 @@ void AddRows(MessageList& list, int count) {
 }
 
 // Without a window manager nobody hands the new window the keyboard: it asks for it itself.
-void ShowActive(QWidget& window) {
+// False when the window was not shown or did not get the keyboard.
+bool ShowActive(QWidget& window) {
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// The main window as the program starts it, with rows in its list, shown and active.
+bool StartActive(Form1Fixture& f, int rows = 0) {
+    f.window->Load();
+    AddRows(f.window->messageList(), rows);
+    return ShowActive(*f.window);
 }
 
 int SelectedRows(Form1& window) {
@@ -61,10 +70,7 @@ private slots:
 
 void TestForm1X11::focusStartsOnTheLogOnButton() {
     Form1Fixture f;
-    f.window->Load();
-    ShowActive(*f.window);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(StartActive(f));
     QTRY_COMPARE(QApplication::focusWidget(), f.window->button(0));
     // Tab goes on along the tab order.
     QVERIFY(TypeKeys({QStringLiteral("Tab")}));
@@ -73,11 +79,7 @@ void TestForm1X11::focusStartsOnTheLogOnButton() {
 
 void TestForm1X11::enterPressesTheFocusedButton() {
     Form1Fixture f;
-    f.window->Load();
-    AddRows(f.window->messageList(), 4);
-    ShowActive(*f.window);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(StartActive(f, 4));
 
     f.window->button(3)->setFocus(); // "&Alle auswählen"
     QTRY_COMPARE(QApplication::focusWidget(), f.window->button(3));
@@ -109,10 +111,7 @@ void TestForm1X11::enterPressesTheFocusedButton() {
 // The dialog opens modally; a timer closes it so the test never blocks on it.
 void TestForm1X11::enterOnTheLogOnButtonOpensTheDialog() {
     Form1Fixture f;
-    f.window->Load();
-    ShowActive(*f.window);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(StartActive(f));
     QTRY_COMPARE(QApplication::focusWidget(), f.window->button(0));
 
     QString opened;
@@ -133,11 +132,7 @@ void TestForm1X11::enterOnTheLogOnButtonOpensTheDialog() {
 
 void TestForm1X11::spaceTogglesTheMarkFromAnyColumn() {
     Form1Fixture f;
-    f.window->Load();
-    AddRows(f.window->messageList(), 4);
-    ShowActive(*f.window);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(StartActive(f, 4));
     MessageListView& view = f.window->messageListView();
     MessageList& list = f.window->messageList();
     list.ShowPendingRows();
@@ -158,10 +153,7 @@ void TestForm1X11::spaceTogglesTheMarkFromAnyColumn() {
 // Escape on the open dialog: it closes as by "&Abbruch", and nothing logs on.
 void TestForm1X11::escapeCancelsTheLoginDialog() {
     Form1Fixture f;
-    f.window->Load();
-    ShowActive(*f.window);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(StartActive(f));
     QTRY_COMPARE(QApplication::focusWidget(), f.window->button(0));
 
     bool escaped = false;
@@ -192,7 +184,7 @@ void TestForm1X11::escapeCancelsTheLoginDialog() {
 void TestForm1X11::previewAccessKeysAreDistinct() {
     QPointer<BodyForm> form = new BodyForm;
     form->setBodyText(QStringLiteral("+OK\r\nSubject: x\r\n\r\n.\r\n"));
-    ShowActive(*form);
+    QVERIFY(ShowActive(*form));
     QVERIFY(!form->showsRawText());
     QVERIFY(TypeKeys({QStringLiteral("alt+t")}));
     QTRY_VERIFY(form->showsRawText());

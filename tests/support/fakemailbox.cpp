@@ -11,6 +11,8 @@ QString FakeMailbox::reply(const QString& command) {
     const bool exists = n >= 1 && n <= messages.size() && !deleted.contains(n);
     if (verb == QLatin1String("LIST") || verb == QLatin1String("UIDL")) {
         assignIds();
+        if (words.size() == 1 && verb == QLatin1String("UIDL") && !uidlReply.isEmpty())
+            return uidlReply;
         // Without an argument: every message not marked as deleted.
         if (words.size() == 1) {
             QString text = QStringLiteral("+OK\r\n");

@@ -21,6 +21,8 @@ struct FakeMailbox {
     // The capability lines CAPA lists (each ending in CR LF); empty: CAPA is refused.
     QString capabilities;
     int madeUpIds = 0; // unique ids made up so far
+    // The whole reply to UIDL without an argument, in place of the listing; empty: the listing.
+    QString uidlReply;
 
     // Gives every message without a unique id one of its own, never given before.
     void assignIds();
