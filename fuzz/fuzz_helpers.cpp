@@ -5,12 +5,14 @@
 #include "list/messagelist.h"
 #include "mail/mailtext.h"
 #include "mail/messagepreview.h"
+#include "session/mailboxlisting.h"
 #include "session/replytext.h"
 #include "session/sizetext.h"
 #include "util/linebreaks.h"
 #include "util/numerictext.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <cmath>
 #include <cstdint>
@@ -41,6 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(text.startsWith(stripped));
 
     check(ReplyComplete(text) == text.endsWith(QLatin1String("\r\n.\r\n")));
+
+    // A listing of the whole mailbox: at most the limit, every id valid and none twice.
+    constexpr int limit = 64;
+    if (const std::optional<QStringList> values = MailboxListing::Values(text, limit))
+        check(values->size() <= limit && ReplyComplete(text));
+    if (const std::optional<QStringList> ids = MailboxListing::UniqueIds(text, limit)) {
+        check(QSet<QString>(ids->begin(), ids->end()).size() == ids->size());
+        for (const QString& id : *ids)
+            check(MailboxListing::IsUniqueId(id));
+    }
+    if (const std::optional<QList<int>> sizes = MailboxListing::Sizes(text, limit))
+        for (const int octets : *sizes)
+            check(octets >= 0);
 
     const QString address = ExtractAddress(text);
     check(address.size() <= text.size());

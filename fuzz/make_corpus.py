@@ -41,6 +41,10 @@ LISTING = [
     "+OK 2 %d\r\n" % (len(HEAD2) + 2 + len(BODY2)), "+OK\r\n" + HEAD2 + "\r\n.\r\n",
     "-ERR There's no message 3.\r\n",
 ]
+# The same mailbox listed by unique ids: UIDL and LIST for the whole mailbox, then the headers.
+BY_IDS = ["+OK\r\n1 000000016b1f0dcf\r\n2 000000026b1f0dcf\r\n.\r\n",
+          "+OK 2 messages:\r\n1 %d\r\n2 %d\r\n.\r\n" % (len(HEAD1) + 8, len(HEAD2) + 2 + len(BODY2)),
+          "+OK\r\n" + HEAD1 + "\r\n.\r\n", "+OK\r\n" + HEAD2 + "\r\n.\r\n"]
 PREVIEW = "+OK\r\n" + HEAD1 + "\r\nHallo\r\n..Punkt am Zeilenanfang\r\n.\r\n"
 DELETION = ["+OK\r\n", "+OK Marked to be deleted.\r\n", "+OK Logging out, messages deleted.\r\n"]
 
@@ -92,6 +96,16 @@ session = {
     # A server elsewhere without encryption: the question before the log-on in clear text.
     "plain_remote": act("remote") + transcript(LOGON) + transcript(LISTING) + act("connect")
     + transcript(LOGON[:2]),
+    # Listed by ids, sent ahead and one command at a time; a deletion pass that checks the ids,
+    # one of which has changed; the new log-on reuses the known header.
+    "listing_ids_ahead": transcript(LOGON_AHEAD) + transcript(BY_IDS),
+    "listing_ids_split": transcript(LOGON_AHEAD, 4) + transcript(BY_IDS, 6),
+    "deletion_ids": transcript(LOGON_AHEAD) + transcript(BY_IDS) + act("delete", 0b11)
+    + transcript(["+OK\r\n1 000000016b1f0dcf\r\n2 changed\r\n.\r\n"] + DELETION[1:])
+    + transcript(LOGON_AHEAD[:4] + ("+OK 1 100\r\n",)) + transcript(BY_IDS[:1]) +
+    chunks("+OK\r\n1 %d\r\n.\r\n" % (len(HEAD1) + 8)),
+    "listing_ids_refused": transcript(LOGON_AHEAD) + chunks("-ERR Nope.\r\n" + BY_IDS[1])
+    + transcript(LISTING),
     # A listing sent ahead whose server skips the reply to TOP 1 0.
     "listing_ahead_skipped": transcript(LOGON_AHEAD) + chunks(LISTING[0] + "".join(LISTING[2:]))
     + transcript(LOGON) + transcript(LISTING),
@@ -104,6 +118,7 @@ helpers = {
     "split_word": "=?UTF-8?B?w6?= =?UTF-8?B?TD?=", "number": "31 25.5e3",
     "halfway": "2.5", "huge": "1e308", "negative": "-7.5", "digits": "99999999999999999999",
     "utf8": "Gr\xc3\xbc\xc3\x9fe",
+    "uidl": "+OK\r\n1 000000016b1f0dcf\r\n2 a b\r\n3 1234\r\n.\r\n",
 }
 
 # fuzz_mail.cpp: the first byte picks a charset, the rest is a message, a header value, HTML and
