@@ -10,8 +10,11 @@
 //   qtwait   the same through a bare QTcpSocket without the event loop, blocking in
 //            waitForReadyRead(): the least any client on Qt's socket costs
 //   poplib   Python's poplib with the same sequence, where python3 is installed
-//   core     the session with its real socket, log and list, no window
+//   core     the session with its real socket, log and list, no window (on Dovecot, which
+//            announces UIDL: STAT, UIDL and LIST sent together, then TOP n 0 for every message)
 //   window   the main window shown, the listing started as the log-on button would
+//   relist   the core's second log-on to the same account, timed alone: its headers are known by
+//            their unique ids, so it sends STAT, UIDL and LIST and no TOP
 // Each time runs from the connect to the refused LIST (for the window: until that end state is
 // drawn); medians over the rounds and their ratios to the raw client are printed (the ratio of the
 // medians and the median of each round's ratio) and to the pipelined one, with the processor time
@@ -733,6 +736,33 @@ double CoreListing(int port, int expected) {
     return ms;
 }
 
+// The session lists the mailbox once, untimed; then a new log-on to the same account is timed.
+// Its headers are known by their unique ids, so it asks STAT, UIDL and LIST and no TOP: the
+// list read again after a deletion pass, without the deletion (which would change the mailbox
+// for the other variants).
+double RelistListing(int port, int expected) {
+    QuietPrompts prompts;
+    FakeInternet internet;
+    TcpPop3Socket socket;
+    MessageList list;
+    ProtocolLog log;
+    Session session(socket, list, log, prompts, internet);
+    session.SetAccount(AccountOf(port));
+    session.ConnectSession();
+    AwaitList(session, list);
+    QElapsedTimer t;
+    t.start();
+    session.ConnectSession();
+    const int rows = AwaitList(session, list);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (rows != expected || !log.text().contains(QStringLiteral("wiederverwendet"))) {
+        std::fprintf(stderr, "relist listed %d of %d, reusing no header\n", rows, expected);
+        std::exit(1);
+    }
+    session.Shutdown();
+    return ms;
+}
+
 double WindowListing(int port, int expected) {
     QuietPrompts prompts;
     FakeInternet internet;
@@ -866,11 +896,15 @@ int main(int argc, char** argv) {
     if (args.size() > 3)
         rtt = std::atoi(args[3].c_str());
     rtt = std::max(0, rtt);
-    // Both baselines always run.
-    if (!variants.contains(QStringLiteral("raw")))
+    // Both baselines always run, unless "-raw" leaves out the sequential one (it takes a round
+    // trip per command: 800 s for 10,000 messages at 40 ms); the ratios are then to the
+    // pipelined client.
+    const bool withoutRaw = variants.removeAll(QStringLiteral("-raw")) > 0;
+    if (!withoutRaw && !variants.contains(QStringLiteral("raw")))
         variants.prepend(QStringLiteral("raw"));
     if (!variants.contains(QStringLiteral("rawpipe")))
         variants.insert(variants.indexOf(QStringLiteral("raw")) + 1, QStringLiteral("rawpipe"));
+    const QString baseline = withoutRaw ? QStringLiteral("rawpipe") : QStringLiteral("raw");
     if (variants.contains(QStringLiteral("poplib")) && !PythonAvailable()) {
         std::printf("python3 with poplib is not installed: poplib left out\n");
         variants.removeAll(QStringLiteral("poplib"));
@@ -925,6 +959,8 @@ int main(int argc, char** argv) {
                 ms = CoreListing(port, messages);
             } else if (variant == QStringLiteral("window")) {
                 ms = WindowListing(port, messages);
+            } else if (variant == QStringLiteral("relist")) {
+                ms = RelistListing(port, messages);
             } else {
                 std::fprintf(stderr, "unknown variant %s\n", qPrintable(variant));
                 return 1;
@@ -942,10 +978,12 @@ int main(int argc, char** argv) {
 
     // Besides the ratio of the medians, the median of the ratios within each round: the machine
     // changes pace between rounds more than within one.
-    const std::vector<double>& rawTimes = times[QStringLiteral("raw")];
+    const std::vector<double>& rawTimes = times[baseline];
     const double raw = Median(rawTimes);
     const double rawPipe = Median(times[QStringLiteral("rawpipe")]);
-    const double rawCpu = Median(cpu[QStringLiteral("raw")]);
+    const double rawCpu = Median(cpu[baseline]);
+    if (withoutRaw)
+        std::printf("\nwithout the sequential client: \"vs raw\" is to the pipelined one\n");
     std::printf("\n%-8s %10s %8s %8s %11s %8s %10s %8s\n", "variant", "median ms", "us/msg",
                 "vs raw", "per round", "vs pipe", "cpu ms", "vs raw");
     for (const QString& variant : variants) {

@@ -193,6 +193,10 @@ void StepMachine::HandleReply(const QString& chunk) {
         logUpTo(data);
         switch (gathered) {
         case Gathered::TooLong:
+            if (pop_.Step == StepUidl || pop_.Step == StepListAll) {
+                listAgainWithoutIds();
+                return;
+            }
             host_.AbortSession(QStringLiteral("Die Antwort des Servers ist länger als ") +
                                QString::number(MaxReplyLength / (1024 * 1024)) +
                                QStringLiteral(" MB. Die Verbindung wird daher abgebrochen."));
@@ -453,7 +457,7 @@ StepMachine::Outcome StepMachine::passReply(const QString& reply) {
         return Outcome::Done;
     const bool ahead =
         capabilities_.pipelining && pipeliningAllowed_ && !distrusted_.contains(serverKey());
-    if (capabilities_.uidl) {
+    if (capabilities_.uidl && !withoutIds_.contains(serverKey())) {
         beginIdListing(ahead);
         return Outcome::Done;
     }
@@ -780,6 +784,18 @@ void StepMachine::walkAgain(const QString& reason) {
                                  "Befehlen. Das Postfach wird neu eingelesen, ein Befehl nach "
                                  "dem anderen"));
     distrusted_.insert(serverKey());
+    window_.Clear();
+    idListing_ = false;
+    host_.LogOnAgain();
+}
+
+// A mailbox too large to be listed in one reply is read by the walk, now and for the rest of
+// the run.
+void StepMachine::listAgainWithoutIds() {
+    info(QStringLiteral("Die Liste des ganzen Postfachs ist länger als ") +
+         QString::number(MaxReplyLength / (1024 * 1024)) +
+         QStringLiteral(" MB: Das Postfach wird ohne eindeutige Kennungen neu eingelesen"));
+    withoutIds_.insert(serverKey());
     window_.Clear();
     idListing_ = false;
     host_.LogOnAgain();

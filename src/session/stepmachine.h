@@ -161,6 +161,7 @@ private:
     Outcome listReply(const QString& reply);
     void endOfList();
     void walkAgain(const QString& reason);
+    void listAgainWithoutIds();
     QString serverKey() const;
     void finishList();
     QString listLimitText() const;
@@ -203,4 +204,7 @@ private:
     // Servers ("name:port") whose replies to commands sent ahead did not match them: their
     // listings are walked one command at a time for the rest of the run.
     QSet<QString> distrusted_;
+    // Servers ("name:port") whose mailbox is too large to be listed in one reply: they are read
+    // by the walk, without unique ids.
+    QSet<QString> withoutIds_;
 };

@@ -1,6 +1,7 @@
 // Messages known by their unique ids (UIDL): marks that come back after the session ends, a
 // listing that fetches only the headers it has not seen, a deletion pass that deletes a row only
 // where its number still carries the id listed for it, and the walk where the ids are unusable.
+#include "session/stepmachine.h"
 #include "support/fakemailbox.h"
 #include "support/sessionrig.h"
 
@@ -59,6 +60,7 @@ private slots:
     void deletionWithoutIdsDeletesNothing();
     void unusableIdsFallBackToTheWalk_data();
     void unusableIdsFallBackToTheWalk();
+    void idListOverTheReplyBoundWalks();
 };
 
 void TestSessionIds::marksComeBack_data() {
@@ -222,6 +224,28 @@ void TestSessionIds::unusableIdsFallBackToTheWalk() {
     const qsizetype before = SentLines(rig).size();
     rig.session.DeleteMarked();
     QCOMPARE(SentLines(rig).value(before), QStringLiteral("NOOP"));
+}
+
+// A list of ids longer than a reply may be: the session logs on again and walks the mailbox,
+// and keeps walking it on later log-ons.
+void TestSessionIds::idListOverTheReplyBoundWalks() {
+    SessionRig rig;
+    // One command at a time: this fake server would answer a LIST sent along on the new
+    // connection.
+    FakeMailbox box = mailbox(3, ByIds);
+    const QString line =
+        QStringLiteral("1 ") + QString(70, QLatin1Char('x')) + QStringLiteral("\r\n");
+    box.uidlReply = QStringLiteral("+OK\r\n") +
+                    line.repeated(StepMachine::MaxReplyLength / line.size() + 1) +
+                    QStringLiteral(".\r\n");
+    Converse(rig, box);
+    QVERIFY2(rig.prompts.shown.isEmpty(), qPrintable(rig.prompts.lastText()));
+    QVERIFY(rig.session.Record().ListComplete);
+    QCOMPARE(rig.rows(), rowsOf(mailbox(3, QString())));
+    QVERIFY(rig.log.text().contains(QStringLiteral("ohne eindeutige Kennungen neu eingelesen")));
+    QCOMPARE(SentLines(rig).count(QStringLiteral("UIDL")), 1);
+    QCOMPARE(logOnAgain(rig, box).count(QStringLiteral("UIDL")), 0);
+    QCOMPARE(rig.rows(), rowsOf(mailbox(3, QString())));
 }
 
 QTEST_GUILESS_MAIN(TestSessionIds)
