@@ -87,29 +87,26 @@ void ProtocolLogView::scheduleFlush() {
 }
 
 // A cut reaches the document with the next flush. Until then the cut part goes from the notice
-// of an earlier cut still waiting, then from the shown entries (noted as document positions to
+// of an earlier cut still waiting, then from the rest of a shortened entry still waiting, then
+// from the shown entries (noted as document positions to
 // remove), then from the waiting ones; so a huge entry that has not been shown yet is never
 // shown whole, and a listing that cuts the log many times between two flushes costs the
 // document one removal.
 void ProtocolLogView::logCut(int removed, const QString& notice, const QColor& colour) {
-    if (notice_) {
-        if (notice_->text.size() <= removed) {
-            removed -= int(notice_->text.size());
-            notice_.reset();
+    // Not in the document yet: only the entry itself is cut.
+    const auto cutPending = [&removed](std::optional<Entry>& pending) {
+        if (!pending || removed == 0)
+            return;
+        if (pending->text.size() <= removed) {
+            removed -= int(pending->text.size());
+            pending.reset();
         } else {
-            notice_->text = notice_->text.mid(removed);
+            pending->text = pending->text.mid(removed);
             removed = 0;
         }
-    }
-    if (front_ && removed > 0) {
-        if (front_->text.size() <= removed) {
-            removed -= int(front_->text.size());
-            front_.reset();
-        } else {
-            front_->text = front_->text.mid(removed);
-            removed = 0;
-        }
-    }
+    };
+    cutPending(notice_);
+    cutPending(front_);
     while (removed > 0 && !shown_.isEmpty()) {
         Entry& first = shown_.first();
         if (first.text.size() <= removed) {
