@@ -1,6 +1,10 @@
 // Protocol log cost of reading a large mailbox: the entries that a listing of N messages
 // writes, through the log alone and through the log with its view. The baseline appends the
 // same texts to a plain string in the same run.
+// Then the preview of a 5 MB message: its reply logged as received pieces of 100 KB (one line
+// each, as a message without line breaks in its parts arrives), through the log alone, the
+// log with its view as it shows them (shortened) and the log with a view that shows every
+// piece whole.
 #include "session/protocollog.h"
 #include "session/protocollogview.h"
 
@@ -77,5 +81,39 @@ int main(int argc, char* argv[]) {
     std::printf("  baseline (plain string)  %9.1f ms\n", baseline);
     std::printf("  log                      %9.1f ms  %6.1fx\n", logOnly, logOnly / baseline);
     std::printf("  log with its view        %9.1f ms  %6.1fx\n", withView, withView / baseline);
+
+    const QString piece = QString(100 * 1024 - 2, QLatin1Char('q')) + QStringLiteral("\r\n");
+    constexpr int Pieces = 50;
+    const auto preview = [&](ProtocolLogView* shown) {
+        ProtocolLog previewLog;
+        if (shown)
+            shown->setLog(&previewLog);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < Pieces; ++i) {
+            previewLog.LogReceived(piece);
+            QCoreApplication::processEvents();
+            if (shown)
+                shown->flush(); // the window draws at least every 100 ms
+        }
+        QCoreApplication::processEvents();
+        return t.nsecsElapsed() / 1e6;
+    };
+    const double previewLogOnly = preview(nullptr);
+    ProtocolLogView shortening;
+    shortening.resize(600, 100);
+    shortening.show();
+    const double previewShortened = preview(&shortening);
+    ProtocolLogView whole;
+    whole.setShownPieceLength(2 * ProtocolLog::LogLimit);
+    whole.resize(600, 100);
+    whole.show();
+    const double previewWhole = preview(&whole);
+    std::printf("preview of 5 MB, %d pieces of 100 KB\n", Pieces);
+    std::printf("  log                      %9.1f ms\n", previewLogOnly);
+    std::printf("  log with its view        %9.1f ms  %6.1fx the log\n", previewShortened,
+                previewShortened / previewLogOnly);
+    std::printf("  ... every piece shown whole %6.1f ms  %6.1fx the log\n", previewWhole,
+                previewWhole / previewLogOnly);
     return 0;
 }

@@ -151,6 +151,18 @@ QString MessageListView::toolTipFor(const QModelIndex& index) const {
 }
 
 bool MessageListView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        hover_ = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint());
+        break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave:
+        hover_ = QPersistentModelIndex();
+        break;
+    default:
+        break;
+    }
     if (event->type() != QEvent::ToolTip)
         return QTreeView::viewportEvent(event);
     const auto* help = static_cast<QHelpEvent*>(event);
@@ -266,4 +278,92 @@ void MessageListView::doItemsLayout() {
     viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
     if (visualRect(model()->index(appendedFrom, 0)).top() < viewport()->height())
         viewport()->update();
+}
+
+void MessageListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    const std::vector<bool>* rows = selection_ ? selection_->wholeRowBits() : nullptr;
+    const int row = index.row();
+    const bool plain = rows && !index.parent().isValid() && row != currentIndex().row() &&
+                       row != hover_.row() && !rootIsDecorated() && !alternatingRowColors() &&
+                       !isFirstColumnSpanned(row, {});
+    if (!plain) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    drawPlainRow(painter, option, index,
+                 static_cast<size_t>(row) < rows->size() && (*rows)[static_cast<size_t>(row)]);
+}
+
+// Draws a top-level row without the focus or the pointer on it exactly as the toolkit does
+// (QTreeView::drawRow), its selected state given: each cell's background panel, then the cell
+// itself through its delegate, in the header's visual order.
+void MessageListView::drawPlainRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index, bool selected) const {
+    const QHeaderView* h = header();
+    QList<int> sections;
+    for (int visual = 0; visual < h->count(); ++visual)
+        if (!h->isSectionHidden(h->logicalIndex(visual)))
+            sections.append(h->logicalIndex(visual));
+    const int treeSection = treePosition() < 0 ? h->logicalIndex(0) : treePosition();
+    const bool reverse = isRightToLeft();
+    const QStyle::State state = option.state;
+    const bool enabled = state & QStyle::State_Enabled;
+    const int y = option.rect.y();
+    const int height = option.rect.height();
+
+    QStyleOptionViewItem opt = option;
+    opt.showDecorationSelected =
+        (selectionBehavior() & QAbstractItemView::SelectRows) || option.showDecorationSelected;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const int section = sections[i];
+        const QModelIndex cell = model()->index(index.row(), section, index.parent());
+        if (!cell.isValid())
+            continue;
+        const int position = columnViewportPosition(section);
+        const int width = h->sectionSize(section);
+        const int next = i + 1 < sections.size() ? sections[i + 1] : -1;
+        const int previous = i > 0 ? sections[i - 1] : -1;
+        if (h->count() == 1 || (next == 0 && previous == -1) || (section == 0 && next == -1))
+            opt.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+        else if (section == treeSection || (next != 0 && previous == -1))
+            opt.viewItemPosition = QStyleOptionViewItem::Beginning;
+        else if (next == 0 || next == -1)
+            opt.viewItemPosition = QStyleOptionViewItem::End;
+        else
+            opt.viewItemPosition = QStyleOptionViewItem::Middle;
+
+        opt.state = state;
+        opt.state.setFlag(QStyle::State_Selected, selected);
+        opt.state.setFlag(QStyle::State_MouseOver, false);
+        if (enabled) {
+            QPalette::ColorGroup group = QPalette::Inactive;
+            if (!(model()->flags(cell) & Qt::ItemIsEnabled)) {
+                opt.state &= ~QStyle::State_Enabled;
+                group = QPalette::Disabled;
+            } else if (opt.state & QStyle::State_Active) {
+                group = QPalette::Active;
+            }
+            opt.palette.setCurrentColorGroup(group);
+        }
+
+        const QStyle::State cellState = opt.state;
+        opt.state &= ~QStyle::State_Selected;
+        if (section == treeSection) {
+            // The branch area of a top-level row without root decoration is empty; its panel
+            // is drawn all the same, with the style's own choice of a selected decoration.
+            const bool showDecorationSelected = opt.showDecorationSelected;
+            opt.state = cellState;
+            opt.rect = QRect(reverse ? position + width : position, y, 0, height);
+            opt.showDecorationSelected =
+                style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, &opt, this);
+            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, painter, this);
+            opt.state &= ~QStyle::State_Selected;
+            opt.showDecorationSelected = showDecorationSelected;
+        }
+        opt.rect = QRect(position, y, width, height);
+        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, painter, this);
+        opt.state = cellState;
+        itemDelegateForIndex(cell)->paint(painter, opt, cell);
+    }
 }

@@ -16,6 +16,12 @@ class MessageSelection;
 //
 // A double click anywhere in the list counts, also below the last row; a click there keeps the
 // selection, so the row the user chose can still be previewed.
+//
+// A row is drawn selected or not by one look at the selection's bit for that row, where the
+// toolkit asks the selection about every cell, walking all of its ranges each time: with
+// tens of thousands of rows selected here and there, that alone made every repaint slow. The
+// row with the focus, the row under the pointer and any selection of single cells are drawn
+// by the toolkit itself.
 class MessageListView : public QTreeView {
     Q_OBJECT
 public:
@@ -56,8 +62,12 @@ protected:
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
 
 private:
+    void drawPlainRow(QPainter* painter, const QStyleOptionViewItem& option,
+                      const QModelIndex& index, bool selected) const;
     void toggleCurrentMark();
     void configureColumns();
     void showSortState();
@@ -71,4 +81,6 @@ private:
     QList<QMetaObject::Connection> modelWatch_;
     std::unique_ptr<MessageSelection> selection_;
     MessageCellDelegate* cells_;
+    // The cell under the pointer, as the toolkit tracks it for drawing.
+    QPersistentModelIndex hover_;
 };

@@ -9,16 +9,31 @@
 MessageSelection::MessageSelection(MessageList& list, QItemSelectionModel& selection)
     : list_(list)
     , selection_(selection) {
-    sortStarts_ = QObject::connect(&list_, &MessageList::rowsAboutToBeSorted, &selection_,
-                                   [this] { holdForSort(); });
-    sortEnds_ =
+    const auto stale = [this] { bits_ = Bits::Stale; };
+    connections_ = {
+        QObject::connect(&list_, &MessageList::rowsAboutToBeSorted, &selection_,
+                         [this] { holdForSort(); }),
         QObject::connect(&list_, &MessageList::rowsSorted, &selection_,
-                         [this](const QList<int>& newRowOf) { restoreAfterSort(newRowOf); });
+                         [this](const QList<int>& newRowOf) { restoreAfterSort(newRowOf); }),
+        QObject::connect(&selection_, &QItemSelectionModel::selectionChanged, &selection_,
+                         [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                             followChange(selected, deselected);
+                         }),
+        QObject::connect(
+            &list_, &QAbstractItemModel::rowsInserted, &selection_,
+            [this](const QModelIndex&, int first, int last) { followAppend(first, last); }),
+        QObject::connect(&list_, &QAbstractItemModel::rowsRemoved, &selection_, stale),
+        QObject::connect(&list_, &QAbstractItemModel::rowsMoved, &selection_, stale),
+        QObject::connect(&list_, &QAbstractItemModel::layoutChanged, &selection_, stale),
+        QObject::connect(&list_, &QAbstractItemModel::modelReset, &selection_, stale),
+        QObject::connect(&list_, &QAbstractItemModel::columnsInserted, &selection_, stale),
+        QObject::connect(&list_, &QAbstractItemModel::columnsRemoved, &selection_, stale),
+        QObject::connect(&selection_, &QItemSelectionModel::modelChanged, &selection_, stale)};
 }
 
 MessageSelection::~MessageSelection() {
-    QObject::disconnect(sortStarts_);
-    QObject::disconnect(sortEnds_);
+    for (const QMetaObject::Connection& c : std::as_const(connections_))
+        QObject::disconnect(c);
 }
 
 bool MessageSelection::IsSelected(int position) const {
@@ -82,6 +97,10 @@ QString MessageSelection::SelectedRowText() const {
 // selection's ranges in one pass rather than asking row by row.
 std::vector<bool> MessageSelection::selectedRows() const {
     std::vector<bool> rows(static_cast<size_t>(list_.Count()), false);
+    if (const std::vector<bool>* bits = wholeRowBits()) {
+        std::copy_n(bits->begin(), std::min(bits->size(), rows.size()), rows.begin());
+        return rows;
+    }
     const QItemSelection ranges = selection_.selection();
     for (const QItemSelectionRange& range : ranges) {
         if (range.model() != &list_ || range.left() > 0)
@@ -93,23 +112,76 @@ std::vector<bool> MessageSelection::selectedRows() const {
     return rows;
 }
 
-// Whether the selection consists of whole rows only, as the view selects them; a selection of
-// single cells is left to the toolkit.
-bool MessageSelection::onlyWholeRowsSelected() const {
+const std::vector<bool>* MessageSelection::wholeRowBits() const {
+    if (bits_ == Bits::Stale)
+        makeBits();
+    return bits_ == Bits::WholeRows ? &rowBits_ : nullptr;
+}
+
+// The bits anew from the selection's ranges, in one pass.
+void MessageSelection::makeBits() const {
+    const int rows = list_.rowCount();
     const int last = list_.columnCount() - 1;
+    rowBits_.assign(static_cast<size_t>(rows), false);
+    bits_ = Bits::WholeRows;
     const QItemSelection ranges = selection_.selection();
-    return std::all_of(ranges.begin(), ranges.end(), [this, last](const QItemSelectionRange& r) {
-        return r.model() == &list_ && r.left() == 0 && r.right() == last;
-    });
+    for (const QItemSelectionRange& range : ranges) {
+        if (range.model() != &list_ || range.left() != 0 || range.right() != last) {
+            bits_ = Bits::Cells;
+            return;
+        }
+        const int bottom = std::min(range.bottom(), rows - 1);
+        for (int r = std::max(range.top(), 0); r <= bottom; ++r)
+            rowBits_[static_cast<size_t>(r)] = true;
+    }
+}
+
+// A change of whole rows is applied to the bits; anything else has them made anew.
+void MessageSelection::followChange(const QItemSelection& selected,
+                                    const QItemSelection& deselected) {
+    if (ownChange_ || bits_ == Bits::Stale)
+        return;
+    if (bits_ == Bits::Cells) {
+        bits_ = Bits::Stale;
+        return;
+    }
+    const int last = list_.columnCount() - 1;
+    const auto apply = [this, last](const QItemSelection& ranges, bool value) {
+        for (const QItemSelectionRange& range : ranges) {
+            if (range.model() != &list_ || range.left() != 0 || range.right() != last ||
+                range.top() < 0 || range.bottom() >= static_cast<int>(rowBits_.size())) {
+                bits_ = Bits::Stale;
+                return;
+            }
+            std::fill(rowBits_.begin() + range.top(), rowBits_.begin() + range.bottom() + 1, value);
+        }
+    };
+    apply(deselected, false);
+    if (bits_ == Bits::WholeRows)
+        apply(selected, true);
+}
+
+// Rows appended at the end come unselected; rows put in between shift the others.
+void MessageSelection::followAppend(int first, int last) {
+    if (bits_ == Bits::Stale)
+        return;
+    if (first != static_cast<int>(rowBits_.size())) {
+        bits_ = Bits::Stale;
+        return;
+    }
+    rowBits_.resize(rowBits_.size() + static_cast<size_t>(last - first + 1), false);
 }
 
 // With nothing selected there is nothing for the toolkit to track either.
 void MessageSelection::holdForSort() {
     heldRows_.clear();
-    if (!selection_.hasSelection() || !onlyWholeRowsSelected())
+    const std::vector<bool>* bits = wholeRowBits();
+    if (!bits || std::find(bits->begin(), bits->end(), true) == bits->end())
         return;
-    heldRows_ = selectedRows();
+    heldRows_ = *bits;
+    ownChange_ = true;
     selection_.clearSelection();
+    ownChange_ = false;
 }
 
 void MessageSelection::restoreAfterSort(const QList<int>& newRowOf) {
@@ -146,7 +218,12 @@ void MessageSelection::selectRows(const std::vector<bool>& rows) {
     }
     const QItemSelection current = selection_.selection();
     constexpr qsizetype ManyRanges = 256;
+    ownChange_ = true;
     if (!current.isEmpty() && !wanted.isEmpty() && current.size() + wanted.size() > ManyRanges)
         selection_.clearSelection();
     selection_.select(wanted, QItemSelectionModel::ClearAndSelect);
+    ownChange_ = false;
+    rowBits_ = rows;
+    rowBits_.resize(static_cast<size_t>(list_.rowCount()), false);
+    bits_ = Bits::WholeRows;
 }

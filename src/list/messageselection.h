@@ -7,6 +7,7 @@
 #include <vector>
 
 class MessageList;
+class QItemSelection;
 class QItemSelectionModel;
 
 // The user's selection of rows and the commands that act on selection and marks. The
@@ -19,6 +20,12 @@ class QItemSelectionModel;
 // rows is held aside and given back in the rows' new places: the toolkit would track every
 // selected row with an index of its own and rebuild its ranges from them, which takes several
 // times as long as the sort itself once many rows are selected.
+//
+// The selection is also kept as one bit per row, for drawing and for the commands: the
+// toolkit answers "is this cell selected?" by walking every range of the selection, and a
+// scattered selection of a long list has tens of thousands of them. The bits follow each
+// selection change by its changed ranges, rows appended at the end, and this class's own
+// changes; any other change of the rows has them made anew, once, when next asked for.
 class MessageSelection {
 public:
     // Modes of ApplySelectionCommand, one per button under the list.
@@ -47,12 +54,22 @@ public:
     // The text of the row with the focus; empty when no row has it.
     QString SelectedRowText() const;
 
+    // The selection as one bit per row of the model (0-based); null while it holds anything but
+    // whole rows (single cells chosen through the selection model).
+    const std::vector<bool>* wholeRowBits() const;
+
     MessageList& list() const { return list_; }
     QItemSelectionModel& selectionModel() const { return selection_; }
 
 private:
+    // What the bits hold: nothing valid, the whole-row selection, or the news that the selection
+    // holds single cells.
+    enum class Bits { Stale, WholeRows, Cells };
+
     std::vector<bool> selectedRows() const;
-    bool onlyWholeRowsSelected() const;
+    void makeBits() const;
+    void followChange(const QItemSelection& selected, const QItemSelection& deselected);
+    void followAppend(int first, int last);
     void selectRows(const std::vector<bool>& rows);
     void holdForSort();
     void restoreAfterSort(const QList<int>& newRowOf);
@@ -60,6 +77,8 @@ private:
     MessageList& list_;
     QItemSelectionModel& selection_;
     std::vector<bool> heldRows_; // the selection held aside during a sort; empty otherwise
-    QMetaObject::Connection sortStarts_;
-    QMetaObject::Connection sortEnds_;
+    mutable std::vector<bool> rowBits_;
+    mutable Bits bits_ = Bits::Stale;
+    bool ownChange_ = false; // the selection is being changed here, the bits set here too
+    QList<QMetaObject::Connection> connections_;
 };

@@ -4,6 +4,7 @@
 #include "util/linebreaks.h"
 #include "util/visibletext.h"
 
+#include <QLocale>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTimerEvent>
@@ -40,6 +41,24 @@ void Insert(QTextCursor& cursor, const QString& text, const QColor& colour) {
 
 } // namespace
 
+QString ProtocolLogView::shownPiece(const QString& entry) const {
+    if (entry.size() <= shownPieceLength_)
+        return entry;
+    const qsizetype left = entry.size() - shownPieceLength_;
+    return entry.left(shownPieceLength_) + QStringLiteral("\r\n… (") +
+           QLocale(QLocale::German).toString(left) +
+           QStringLiteral(" Zeichen nicht angezeigt)\r\n");
+}
+
+void ProtocolLogView::insert(QTextCursor& cursor, const Entry& entry) const {
+    Insert(cursor, shownPiece(entry.text), entry.colour);
+}
+
+// The document positions the entry takes as shown.
+int ProtocolLogView::documentLength(const QString& entry) const {
+    return int(DocumentText(shownPiece(entry)).size());
+}
+
 ProtocolLogView::ProtocolLogView(QWidget* parent)
     : QPlainTextEdit(parent) {
     setReadOnly(true);
@@ -68,26 +87,38 @@ void ProtocolLogView::scheduleFlush() {
 }
 
 // A cut reaches the document with the next flush. Until then the cut part goes from the notice
-// of an earlier cut still waiting, then from the shown entries (noted as document positions to
+// of an earlier cut still waiting, then from the rest of a shortened entry still waiting, then
+// from the shown entries (noted as document positions to
 // remove), then from the waiting ones; so a huge entry that has not been shown yet is never
 // shown whole, and a listing that cuts the log many times between two flushes costs the
 // document one removal.
 void ProtocolLogView::logCut(int removed, const QString& notice, const QColor& colour) {
-    if (notice_) {
-        if (notice_->text.size() <= removed) {
-            removed -= int(notice_->text.size());
-            notice_.reset();
+    // Not in the document yet: only the entry itself is cut.
+    const auto cutPending = [&removed](std::optional<Entry>& pending) {
+        if (!pending || removed == 0)
+            return;
+        if (pending->text.size() <= removed) {
+            removed -= int(pending->text.size());
+            pending.reset();
         } else {
-            notice_->text = notice_->text.mid(removed);
+            pending->text = pending->text.mid(removed);
             removed = 0;
         }
-    }
+    };
+    cutPending(notice_);
+    cutPending(front_);
     while (removed > 0 && !shown_.isEmpty()) {
         Entry& first = shown_.first();
         if (first.text.size() <= removed) {
             removed -= int(first.text.size());
-            documentCut_ += int(DocumentText(first.text).size());
+            documentCut_ += documentLength(first.text);
             shown_.removeFirst();
+        } else if (first.text.size() > shownPieceLength_) {
+            // Shown shortened: it leaves the document whole, its rest comes back shortened anew.
+            documentCut_ += documentLength(first.text);
+            front_ = Entry{first.text.mid(removed), first.colour};
+            shown_.removeFirst();
+            removed = 0;
         } else {
             documentCut_ += DocumentLength(first.text, removed);
             first.text = first.text.mid(removed);
@@ -119,7 +150,7 @@ void ProtocolLogView::timerEvent(QTimerEvent* event) {
 // the waiting entries follow at the end. insertText() never interprets markup.
 void ProtocolLogView::flush() {
     flushTimer_.stop();
-    if (waiting_.isEmpty() && !notice_ && documentCut_ == 0)
+    if (waiting_.isEmpty() && !notice_ && !front_ && documentCut_ == 0)
         return;
     QTextCursor cursor(document());
     cursor.beginEditBlock();
@@ -128,17 +159,23 @@ void ProtocolLogView::flush() {
                            QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
+    if (front_) {
+        insert(cursor, *front_);
+        shown_.prepend(*front_);
+    }
     if (notice_) {
-        Insert(cursor, notice_->text, notice_->colour);
+        cursor.setPosition(0);
+        insert(cursor, *notice_);
         shown_.prepend(*notice_);
     }
     cursor.movePosition(QTextCursor::End);
     for (const Entry& entry : std::as_const(waiting_))
-        Insert(cursor, entry.text, entry.colour);
+        insert(cursor, entry);
     cursor.endEditBlock();
     shown_.append(waiting_);
     waiting_.clear();
     notice_.reset();
+    front_.reset();
     documentCut_ = 0;
     scrollToEnd();
 }
@@ -149,6 +186,7 @@ void ProtocolLogView::rebuild() {
     waiting_.clear();
     shown_.clear();
     notice_.reset();
+    front_.reset();
     documentCut_ = 0;
     clear();
     const QString& text = log_->text();
@@ -157,7 +195,7 @@ void ProtocolLogView::rebuild() {
     int position = 0;
     for (const ProtocolLog::Run& run : log_->runs()) {
         shown_.append({text.mid(position, run.length), run.colour});
-        Insert(cursor, shown_.last().text, run.colour);
+        insert(cursor, shown_.last());
         position += run.length;
     }
     cursor.endEditBlock();

@@ -4,12 +4,15 @@
 #include "list/messageselection.h"
 #include "messagelistfill.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolTip>
 
@@ -99,6 +102,8 @@ private slots:
     void scatteredSelectionChangesAreDrawn();
     void appendedRowsRedrawTheRowsOnlyWhenInSight_data();
     void appendedRowsRedrawTheRowsOnlyWhenInSight();
+    void rowsAreDrawnAsTheToolkitDrawsThem_data();
+    void rowsAreDrawnAsTheToolkitDrawsThem();
 };
 
 void TestMessageListView::columnsAsDesigned() {
@@ -558,6 +563,80 @@ void TestMessageListView::appendedRowsRedrawTheRowsOnlyWhenInSight() {
     } else {
         QVERIFY(!f.recorder.painted.intersects(f.rowRect(0)));
         QVERIFY(f.view.verticalScrollBar()->maximum() > scrollRange);
+    }
+}
+
+void TestMessageListView::rowsAreDrawnAsTheToolkitDrawsThem_data() {
+    QTest::addColumn<QString>("selected"); // one character per row: 1 selected, c one cell
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<int>("scrolledBy");
+    QTest::newRow("scattered") << "1101001" << true << false << 0;
+    QTest::newRow("none") << "0000000" << true << false << 0;
+    QTest::newRow("all") << "1111111" << true << false << 0;
+    QTest::newRow("disabled") << "1101001" << false << false << 0;
+    QTest::newRow("right to left") << "0110101" << true << true << 0;
+    QTest::newRow("scrolled sideways") << "1011001" << true << false << 80;
+    QTest::newRow("single cell") << "10c0010" << true << false << 0;
+}
+
+// The list view draws a row's selection from one bit per row; the result is the toolkit's own
+// drawing, pixel for pixel, beside a plain tree view sharing model and selection.
+void TestMessageListView::rowsAreDrawnAsTheToolkitDrawsThem() {
+    QFETCH(QString, selected);
+    QFETCH(bool, enabled);
+    QFETCH(bool, rightToLeft);
+    QFETCH(int, scrolledBy);
+    LongViewFixture f(int(selected.size()));
+    f.list.SetChecked(2, true);
+    f.list.SetChecked(3, true);
+    // Both views in one window, so that both are drawn as active or inactive alike.
+    QWidget window;
+    const auto giveBack = qScopeGuard([&f] { f.view.setParent(nullptr); }); // the fixture's
+    auto* layout = new QHBoxLayout(&window);
+    auto* plain = new QTreeView;
+    plain->setModel(&f.list);
+    plain->setSelectionModel(f.view.selectionModel());
+    plain->setItemDelegate(new QStyledItemDelegate(plain));
+    plain->setRootIsDecorated(false);
+    plain->setUniformRowHeights(true);
+    plain->setAllColumnsShowFocus(true);
+    plain->setSelectionBehavior(QAbstractItemView::SelectRows);
+    plain->header()->setStretchLastSection(false);
+    for (int c = 0; c < f.list.columnCount(); ++c)
+        plain->header()->resizeSection(c, f.view.header()->sectionSize(c));
+    layout->addWidget(&f.view);
+    layout->addWidget(plain);
+    for (QTreeView* view : {static_cast<QTreeView*>(&f.view), plain}) {
+        view->setEnabled(enabled);
+        view->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        view->setFixedSize(450, 300);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int r = 0; r < selected.size(); ++r) {
+        if (selected[r] == QLatin1Char('1'))
+            f.view.selection()->SetSelected(r + 1, true);
+        if (selected[r] == QLatin1Char('c'))
+            f.view.selectionModel()->select(f.list.index(r, 3), QItemSelectionModel::Select);
+    }
+    // The focus row is the toolkit's to draw; it lies below the rows compared.
+    f.view.selectionModel()->setCurrentIndex(f.list.index(int(selected.size()) - 1, 0),
+                                             QItemSelectionModel::NoUpdate);
+    f.view.horizontalScrollBar()->setValue(scrolledBy);
+    plain->horizontalScrollBar()->setValue(scrolledBy);
+    QCOMPARE(f.view.selection()->wholeRowBits() != nullptr, !selected.contains(QLatin1Char('c')));
+
+    const QRect compared(0, 0, f.view.viewport()->width(),
+                         f.rowRect(int(selected.size()) - 2).bottom() + 1);
+    const QImage drawn = f.view.viewport()->grab(compared).toImage();
+    const QImage toolkit = plain->viewport()->grab(compared).toImage();
+    QCOMPARE(drawn.size(), toolkit.size());
+    QVERIFY(drawn == toolkit);
+    // The rows compared show their selection: without it they look different.
+    if (selected.contains(QLatin1Char('1'))) {
+        f.view.selection()->ApplySelectionCommand(MessageSelection::ClearSelection);
+        QVERIFY(f.view.viewport()->grab(compared).toImage() != drawn);
     }
 }
 

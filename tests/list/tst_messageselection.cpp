@@ -51,6 +51,7 @@ private slots:
     void selectionAndFocusFollowTheirRowsWhenSorted();
     void scatteredSelectionFollowsItsRowsThroughSorts();
     void selectedRowTextIsTheFocusRow();
+    void rowBitsFollowEveryChange();
 };
 
 void TestMessageSelection::commands_data() {
@@ -278,6 +279,60 @@ void TestMessageSelection::selectedRowTextIsTheFocusRow() {
     QCOMPARE(f.selection.SelectedRowText(), QString("2"));
     f.list.RemoveAll();
     QCOMPARE(f.selection.SelectedRowText(), QString());
+}
+
+// The bits the view draws from agree with the selection model after each kind of change: the
+// user's, the commands', rows appended, put in between, sorted and removed; a selection of
+// single cells has no bits until it is whole rows again.
+void TestMessageSelection::rowBitsFollowEveryChange() {
+    SelectionFixture f(0);
+    QList<TestMessage> messages;
+    for (int n = 1; n <= 40; ++n)
+        messages.append({n, (n * 37) % 101, "", "", "", ""});
+    FillLikeSession(f.list, messages);
+    f.list.ShowPendingRows();
+    const auto bitsAgree = [&f](const char* step) {
+        const std::vector<bool>* bits = f.selection.wholeRowBits();
+        QVERIFY2(bits, step);
+        QCOMPARE(int(bits->size()), f.list.rowCount());
+        for (int r = 0; r < f.list.rowCount(); ++r)
+            QVERIFY2((*bits)[size_t(r)] == f.model.isRowSelected(r),
+                     qPrintable(QStringLiteral("%1, row %2").arg(step).arg(r)));
+    };
+    bitsAgree("empty");
+
+    QItemSelection everyThird;
+    for (int r = 0; r < 40; r += 3)
+        everyThird.select(f.list.index(r, 0), f.list.index(r, 8));
+    f.model.select(everyThird, QItemSelectionModel::Select);
+    bitsAgree("ranges selected");
+    f.model.select(f.list.index(3, 0), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    f.selection.SetSelected(5, true);
+    bitsAgree("toggled and selected");
+    f.selection.ApplySelectionCommand(MessageSelection::InvertSelection);
+    bitsAgree("inverted");
+
+    FillLikeSession(f.list, {{41, 5, "", "", "", ""}});
+    f.list.ShowPendingRows();
+    bitsAgree("appended");
+    f.list.SetSortKey(MessageRow::SizeSortKey);
+    f.list.SetSortingOn(true);
+    bitsAgree("sorted");
+    FillLikeSession(f.list, {{42, 50, "", "", "", ""}});
+    f.list.ShowPendingRows();
+    bitsAgree("put in between");
+    f.list.SetSubItem(3, MessageRow::SizeSortKey, QStringLiteral("00000000"));
+    bitsAgree("moved to its place");
+
+    f.selection.SetSelected(2, false);
+    f.model.select(f.list.index(1, 4), QItemSelectionModel::Select);
+    QVERIFY(!f.selection.wholeRowBits());
+    f.model.select(f.list.index(1, 4), QItemSelectionModel::Deselect);
+    bitsAgree("single cell taken back");
+
+    f.selection.ApplySelectionCommand(MessageSelection::SelectAll);
+    f.list.RemoveAll();
+    bitsAgree("removed");
 }
 
 QTEST_GUILESS_MAIN(TestMessageSelection)

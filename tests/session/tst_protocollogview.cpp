@@ -7,6 +7,7 @@
 #include "session/protocollogview.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +50,7 @@ private slots:
     void followsEveryCut_data();
     void followsEveryCut();
     void hugeEntryNeverReachesTheDocument();
+    void longPieceIsShownShortened();
     void controlsAreDrawnAsMarks();
 };
 
@@ -71,6 +73,7 @@ void TestProtocolLogView::followsEveryCut() {
     ProtocolLog log;
     ProtocolLogView view;
     view.setLog(&log);
+    view.setShownPieceLength(2 * ProtocolLog::LogLimit); // every entry shown whole
     QSignalSpy edits(view.document(), &QTextDocument::contentsChange);
     const QColor colours[] = {ProtocolLog::black(), ProtocolLog::red(), ProtocolLog::blue()};
     // Room for many different offsets even for the longest entry.
@@ -105,8 +108,41 @@ void TestProtocolLogView::hugeEntryNeverReachesTheDocument() {
     view.flush();
     log.LogReceived(QString(20 * 1024 * 1024, QLatin1Char('x')) + QStringLiteral("!\r\n"));
     view.flush();
-    QCOMPARE(view.toPlainText(), asShown(log.text()));
-    QVERIFY(view.document()->characterCount() <= ProtocolLog::LogLimit + 100);
+    // The log holds the cut's notice and the entry's last part, the view that part shortened.
+    const qsizetype notice = log.text().indexOf(QLatin1Char('\n')) + 1;
+    QCOMPARE(view.toPlainText(),
+             asShown(log.text().left(notice) + view.shownPiece(log.text().mid(notice))));
+    QVERIFY(view.document()->characterCount() <= ProtocolLogView::ShownPieceLength + 100);
+}
+
+// A long received piece is shown as its beginning and a line that says how much is left out; a
+// short one as it is. When the log cuts into the long piece, its rest is shown shortened anew.
+void TestProtocolLogView::longPieceIsShownShortened() {
+    ProtocolLog log;
+    ProtocolLogView view;
+    view.setLog(&log);
+    const QString shortPiece = QStringLiteral("+OK 2 Nachrichten\r\n");
+    log.LogReceived(shortPiece);
+    log.LogReceived(QString(30000, QLatin1Char('x')) + QStringLiteral("\r\n"));
+    view.flush();
+    const QString prefix = QStringLiteral("<-- RECEIVED: ");
+    QCOMPARE(view.toPlainText(),
+             asShown(prefix + shortPiece + prefix + QString(1986, QLatin1Char('x')) +
+                     QStringLiteral("\r\n… (28.016 Zeichen nicht angezeigt)\r\n")));
+
+    const QString later = prefix + QString(25000, QLatin1Char('y')) + QStringLiteral("\r\n");
+    log.AppendLog(later, ProtocolLog::blue());
+    view.flush();
+    const qsizetype notice = log.text().indexOf(QLatin1Char('\n')) + 1;
+    QVERIFY(log.text().startsWith(QStringLiteral("[Protokoll auf ca. 50 KB gekürzt ...]")));
+    QVERIFY(log.text().endsWith(later));
+    const QString rest = log.text().mid(notice, log.text().size() - notice - later.size());
+    QVERIFY(rest.startsWith(QStringLiteral("xxx")) && rest.size() > 2000);
+    QCOMPARE(view.toPlainText(),
+             asShown(log.text().left(notice) + rest.left(2000) + QStringLiteral("\r\n… (") +
+                     QLocale(QLocale::German).toString(rest.size() - 2000) +
+                     QStringLiteral(" Zeichen nicht angezeigt)\r\n") + later.left(2000) +
+                     QStringLiteral("\r\n… (23.016 Zeichen nicht angezeigt)\r\n")));
 }
 
 // Terminal controls and the soft hyphen from the server show as "?" in the view; the log itself

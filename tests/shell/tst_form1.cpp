@@ -609,8 +609,9 @@ void TestForm1::logViewShowsPlainTextInColour() {
 void TestForm1::logViewFollowsACut() {
     Form1Fixture f;
     ProtocolLog& log = f.window->protocolLog();
-    for (int i = 0; i < 12; ++i)
-        log.LogInfo(QString(5000, QLatin1Char('a' + i)));
+    // Entries short enough to be shown whole, more of them than the log keeps.
+    for (int i = 0; i < 30; ++i)
+        log.LogInfo(QString(1900, QLatin1Char('a' + i % 26)));
 
     auto* t = f.window->findChild<ProtocolLogView*>(QStringLiteral("T"));
     t->flush();
