@@ -148,6 +148,17 @@ for name, text in helpers.items():
     os.makedirs(os.path.join(HERE, "corpus", "helpers"), exist_ok=True)
     with open(os.path.join(HERE, "corpus", "helpers", name), "wb") as f:
         f.write(text.encode("latin-1"))
+# fuzz_framer.cpp: the first byte picks the kind awaited (0 none, 1 single line, 2 multi-line),
+# then pieces as for the session.
+framer = {
+    "multiline_pieces": b"\x02" + transcript(["+OK\r\n" + HEAD1 + "\r\n.\r\n-ERR x\r\n"], 7),
+    "single_stray": b"\x01" + transcript(["+OK 1 4\r\n+O", "K\r\n+OK 2 5\r\n"]),
+    "refusal_then_more": b"\x02" + chunks("-ERR no\r\n+OK\r\nA\r\n..\r\n.\r\n"),
+}
+os.makedirs(os.path.join(HERE, "corpus", "framer"), exist_ok=True)
+for name, data in framer.items():
+    with open(os.path.join(HERE, "corpus", "framer", name), "wb") as f:
+        f.write(data)
 for name, text in mail.items():
     os.makedirs(os.path.join(HERE, "corpus", "mail"), exist_ok=True)
     with open(os.path.join(HERE, "corpus", "mail", name), "wb") as f:

@@ -10,11 +10,11 @@ seconds="${1:-15}"
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DBOXFEGER_FUZZ=ON -DBOXFEGER_BUILD_TESTS=OFF -DBOXFEGER_WERROR=ON >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_session fuzz_helpers fuzz_mail
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_session fuzz_helpers fuzz_mail fuzz_framer
 
 summary=()
 failed=0
-for target in session helpers mail; do
+for target in session helpers mail framer; do
   work="build-fuzz/corpus/$target"
   artifacts="build-fuzz/artifacts/$target/"
   mkdir -p "$work" "$artifacts"

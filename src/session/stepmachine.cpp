@@ -64,7 +64,8 @@ StepMachine::StepMachine(StepHost& host, PopSession& pop, MessageList& list, Pro
     , pop_(pop)
     , list_(list)
     , log_(log)
-    , known_(known) {}
+    , known_(known)
+    , framer_(pop.ReplyBuffer) {}
 
 // The steps, what makes each one's reply whole, and who judges it. A step that is not listed
 // here is unknown: data that arrives in it ends the session.
@@ -82,12 +83,12 @@ const StepMachine::StepEntry* StepMachine::entryOf(int step) {
         {StepUser, ReplyKind::SingleLine, &StepMachine::userReply},
         {StepPass, ReplyKind::SingleLine, &StepMachine::passReply},
         {StepList, ReplyKind::SingleLine, &StepMachine::listReply},
-        {StepTop, ReplyKind::MultiLine, &StepMachine::headerReply},
+        {StepTop, ReplyKind::MultiLine, &StepMachine::headerReply, &StepMachine::headerPiece},
         {StepDeleteCheck, ReplyKind::MultiLine, &StepMachine::deleteCheck},
         {StepDeleteWalk, ReplyKind::SingleLine, &StepMachine::deletionWalk},
         {StepDele, ReplyKind::SingleLine, &StepMachine::deleReply},
         {StepQuit, ReplyKind::SingleLine, &StepMachine::quitReply},
-        {StepPreview, ReplyKind::MultiLine, &StepMachine::previewReply},
+        {StepPreview, ReplyKind::MultiLine, &StepMachine::previewReply, &StepMachine::previewPiece},
     };
     static_assert(EachStepOnce(Steps), "every step is listed once");
     const auto found = std::find_if(std::begin(Steps), std::end(Steps),
@@ -151,10 +152,7 @@ bool StepMachine::InHandshake() const {
 }
 
 void StepMachine::BeginCommand() {
-    partialLine_.clear();
-    pop_.ReplyBuffer.clear();
-    strayLine_ = false;
-    strayLineEndsInCR_ = false;
+    framer_.Reset();
 }
 
 void StepMachine::HandleReply(const QString& chunk) {
@@ -173,7 +171,8 @@ void StepMachine::HandleReply(const QString& chunk) {
     };
     if (!sliced)
         log_.LogReceived(chunk);
-    if (!entryOf(pop_.Step)) {
+    const StepEntry* entry = entryOf(pop_.Step);
+    if (!entry) {
         host_.AbortSession(QStringLiteral("Unbekannter Step: ") + QString::number(pop_.Step));
         return;
     }
@@ -183,16 +182,16 @@ void StepMachine::HandleReply(const QString& chunk) {
         return;
 
     QStringView data(chunk);
-    if (!skipStrayLine(data)) {
+    if (!framer_.SkipStrayLine(data)) {
         superviseRest();
         return;
     }
     for (;;) {
         QString reply;
-        const Gathered gathered = gather(data, reply);
+        const ReplyFramer::Framed framed = framer_.Take(data, entry->reply, reply);
         logUpTo(data);
-        switch (gathered) {
-        case Gathered::TooLong:
+        switch (framed) {
+        case ReplyFramer::Framed::TooLong:
             if (pop_.Step == StepUidl || pop_.Step == StepListAll) {
                 listAgainWithoutIds();
                 return;
@@ -201,10 +200,15 @@ void StepMachine::HandleReply(const QString& chunk) {
                                QString::number(MaxReplyLength / (1024 * 1024)) +
                                QStringLiteral(" MB. Die Verbindung wird daher abgebrochen."));
             return;
-        case Gathered::Waiting:
+        case ReplyFramer::Framed::Partial:
+            if (entry->piece)
+                (this->*entry->piece)(framer_.Gathered());
             superviseRest();
             return;
-        case Gathered::Ready:
+        case ReplyFramer::Framed::Waiting:
+            superviseRest();
+            return;
+        case ReplyFramer::Framed::Whole:
             break;
         }
         rest_ = data;
@@ -218,95 +222,20 @@ void StepMachine::HandleReply(const QString& chunk) {
             (data.isEmpty() || !turnSentAhead_ || !host_.ReplyAwaited()))
             break;
         // Otherwise the step goes on waiting, perhaps for a line later in the same data.
+        entry = entryOf(pop_.Step);
+        if (!entry)
+            break;
     }
     logUpTo({});
     noteStrayData(data);
-}
-
-// The rest of a line that began before the command went out is no part of its reply. Returns
-// false when the line has not ended within the data.
-bool StepMachine::skipStrayLine(QStringView& data) {
-    if (!strayLine_ || data.isEmpty())
-        return true;
-    qsizetype end = -1;
-    if (strayLineEndsInCR_ && data.front() == QLatin1Char('\n')) {
-        end = 1;
-    } else if (const qsizetype at = data.indexOf(CRLF); at >= 0) {
-        end = at + 2;
-    }
-    if (end < 0) {
-        strayLineEndsInCR_ = data.back() == QLatin1Char('\r');
-        data = {};
-        return false;
-    }
-    strayLine_ = false;
-    strayLineEndsInCR_ = false;
-    data = data.sliced(end);
-    return true;
 }
 
 // What follows a whole reply in the same data was sent before the next command: it is no
 // answer to that command, and neither is the rest of a line it begins. After QUIT the session
 // has connected anew, and nothing of the old connection carries over to the new one.
 void StepMachine::noteStrayData(QStringView rest) {
-    if (rest.isEmpty() || rest.endsWith(CRLF) || !host_.ReplyAwaited() ||
-        pop_.Step == StepGreeting || turnSentAhead_)
-        return;
-    strayLine_ = true;
-    strayLineEndsInCR_ = rest.back() == QLatin1Char('\r');
-}
-
-// Takes from data what the step needs to judge its reply. Returns Waiting to wait for more;
-// data keeps what follows the reply.
-//
-// A single-line reply is its first line. A line that never ends is kept to its first
-// MaxLineLength characters (and its last, which may be the CR of the line end). A multi-line
-// reply is gathered in ReplyBuffer up to its dot line; the step judges its status as soon as
-// the first line is whole.
-StepMachine::Gathered StepMachine::gather(QStringView& data, QString& reply) {
-    const std::optional<ReplyKind> kind = ReplyKindOf(pop_.Step);
-    if (kind == ReplyKind::MultiLine) {
-        const qsizetype before = pop_.ReplyBuffer.size();
-        const qsizetype searchFrom = std::max<qsizetype>(0, before - 4);
-        pop_.ReplyBuffer += data;
-        // A refusal is its status line alone; what follows it answers the next command.
-        const qsizetype statusEnd = pop_.ReplyBuffer.indexOf(CRLF);
-        if (statusEnd >= 0 && statusEnd + 2 > before && !IsOkReply(pop_.ReplyBuffer)) {
-            pop_.ReplyBuffer.truncate(statusEnd + 2);
-            data = data.sliced(statusEnd + 2 - before);
-            return Gathered::Ready;
-        }
-        const qsizetype end = pop_.ReplyBuffer.indexOf(QLatin1String("\r\n.\r\n"), searchFrom);
-        if (end >= 0) {
-            pop_.ReplyBuffer.truncate(end + 5);
-            data = data.sliced(end + 5 - before);
-        } else {
-            data = {};
-        }
-        if (pop_.ReplyBuffer.size() > MaxReplyLength) {
-            pop_.ReplyBuffer.clear();
-            return Gathered::TooLong;
-        }
-        return pop_.ReplyBuffer.contains(CRLF) ? Gathered::Ready : Gathered::Waiting;
-    }
-    if (kind == ReplyKind::SingleLine) {
-        const qsizetype before = partialLine_.size();
-        partialLine_ += data;
-        const qsizetype end = partialLine_.indexOf(CRLF, std::max<qsizetype>(0, before - 1));
-        if (end >= 0) {
-            reply = partialLine_.left(end + 2);
-            data = data.sliced(end + 2 - before);
-            partialLine_.clear();
-            return Gathered::Ready;
-        }
-        data = {};
-        if (partialLine_.size() > MaxLineLength)
-            partialLine_ = partialLine_.left(MaxLineLength - 1) + partialLine_.back();
-        return Gathered::Waiting;
-    }
-    reply = data.toString();
-    data = {};
-    return Gathered::Ready;
+    if (host_.ReplyAwaited() && pop_.Step != StepGreeting && !turnSentAhead_)
+        framer_.NoteStray(rest);
 }
 
 // The wait for the rest of an awaited reply is supervised like the wait for its beginning, so
@@ -337,13 +266,9 @@ StepMachine::Outcome StepMachine::greeting(const QString& reply) {
     return Outcome::Done;
 }
 
-// The reply is gathered in ReplyBuffer. A server that refuses CAPA announces nothing.
-StepMachine::Outcome StepMachine::capaReply(const QString&) {
-    if (IsOkReply(pop_.ReplyBuffer) && !ReplyComplete(pop_.ReplyBuffer)) {
-        superviseRest();
-        return Outcome::Done;
-    }
-    capabilities_ = Capabilities::FromReply(pop_.ReplyBuffer);
+// A server that refuses CAPA announces nothing.
+StepMachine::Outcome StepMachine::capaReply(const QString& reply) {
+    capabilities_ = Capabilities::FromReply(reply);
     if (!host_.ConnectionEncrypted()) {
         if (capabilities_.stls) {
             host_.NoteEncryptionOffered();
@@ -533,12 +458,7 @@ void StepMachine::beginIdListing(bool ahead) {
 
 // The unique ids of the whole mailbox, kept until LIST has given the sizes. Refused, or not a
 // listing of ids, the mailbox is read by the walk.
-StepMachine::Outcome StepMachine::uidlReply(const QString&) {
-    if (IsOkReply(pop_.ReplyBuffer) && !ReplyComplete(pop_.ReplyBuffer)) {
-        superviseRest();
-        return Outcome::Done;
-    }
-    const QString reply = std::exchange(pop_.ReplyBuffer, QString());
+StepMachine::Outcome StepMachine::uidlReply(const QString& reply) {
     ids_ = MailboxListing::UniqueIds(reply, listLimit_);
     if (!ids_) {
         info(IsOkReply(reply)
@@ -566,12 +486,7 @@ StepMachine::Outcome StepMachine::uidlReply(const QString&) {
 
 // The sizes of the whole mailbox: every message gets its row, with the header known from the
 // account's last list where there is one; the others are asked for.
-StepMachine::Outcome StepMachine::listAllReply(const QString&) {
-    if (IsOkReply(pop_.ReplyBuffer) && !ReplyComplete(pop_.ReplyBuffer)) {
-        superviseRest();
-        return Outcome::Done;
-    }
-    const QString reply = std::exchange(pop_.ReplyBuffer, QString());
+StepMachine::Outcome StepMachine::listAllReply(const QString& reply) {
     // Sent along with a UIDL that brought no ids: the walk reads the mailbox instead.
     if (!ids_) {
         idListing_ = false;
@@ -812,30 +727,30 @@ void StepMachine::finishList() {
     host_.ListEnded();
 }
 
-// The reply is gathered in ReplyBuffer.
-StepMachine::Outcome StepMachine::headerReply(const QString&) {
-    if (pipelined_ && !IsOkReply(pop_.ReplyBuffer)) {
+// Each part of the header as it comes.
+StepMachine::Outcome StepMachine::headerPiece(const QString&) {
+    info(QStringLiteral("Kopf der Nachricht ") + n() + QStringLiteral(" eingelesen"));
+    return Outcome::Done;
+}
+
+StepMachine::Outcome StepMachine::headerReply(const QString& reply) {
+    if (pipelined_ && !IsOkReply(reply)) {
         walkAgain(QStringLiteral("„TOP ") + n() + QStringLiteral(" 0“ wurde abgelehnt"));
         return Outcome::Done;
     }
-    if (!IsOkReply(pop_.ReplyBuffer)) {
+    if (!IsOkReply(reply)) {
         host_.AbortSession(QStringLiteral("TOP nicht OK"));
         return Outcome::Done;
     }
-    info(QStringLiteral("Kopf der Nachricht ") + n() + QStringLiteral(" eingelesen"));
-    if (!ReplyComplete(pop_.ReplyBuffer)) {
-        superviseRest();
-        return Outcome::Done;
-    }
-    if (pipelined_ && SecondLineIsStatus(pop_.ReplyBuffer)) {
+    headerPiece(reply);
+    if (pipelined_ && SecondLineIsStatus(reply)) {
         walkAgain(QStringLiteral("Die Antwort auf „TOP ") + n() +
                   QStringLiteral(" 0“ enthält eine weitere Statuszeile"));
         return Outcome::Done;
     }
     // The next command goes out first: the server works on it while the header is read. The
-    // reply is taken along, as sending clears the buffer. The header ends at the first empty
-    // line: what a server sends after it is body text.
-    const QString header = std::exchange(pop_.ReplyBuffer, QString());
+    // header ends at the first empty line: what a server sends after it is body text.
+    const QString& header = reply;
     const int index = pop_.MessageIndex;
     bool last = false;
     if (!nextInTurn()) {
@@ -855,12 +770,7 @@ StepMachine::Outcome StepMachine::headerReply(const QString&) {
 
 // The ids the server gives now, which the walk holds against those listed: a marked row whose
 // number carries another id (or none) is not deleted. Without the ids nothing is deleted.
-StepMachine::Outcome StepMachine::deleteCheck(const QString&) {
-    if (IsOkReply(pop_.ReplyBuffer) && !ReplyComplete(pop_.ReplyBuffer)) {
-        superviseRest();
-        return Outcome::Done;
-    }
-    const QString reply = std::exchange(pop_.ReplyBuffer, QString());
+StepMachine::Outcome StepMachine::deleteCheck(const QString& reply) {
     const std::optional<QStringList> ids = MailboxListing::UniqueIds(reply, listLimit_);
     if (!ids) {
         const QString text = QStringLiteral(
@@ -952,21 +862,20 @@ StepMachine::Outcome StepMachine::quitReply(const QString& reply) {
     return Outcome::Done;
 }
 
-// The reply is gathered in ReplyBuffer.
-StepMachine::Outcome StepMachine::previewReply(const QString&) {
-    if (!IsOkReply(pop_.ReplyBuffer)) {
+// Each part of the preview as it comes.
+StepMachine::Outcome StepMachine::previewPiece(const QString&) {
+    info(QStringLiteral("Kopf und etwas Text der Nachricht ") + n() +
+         QStringLiteral(" eingelesen"));
+    return Outcome::Done;
+}
+
+StepMachine::Outcome StepMachine::previewReply(const QString& reply) {
+    if (!IsOkReply(reply)) {
         host_.AbortSession(QStringLiteral("TOP nicht OK"));
         return Outcome::Done;
     }
-    info(QStringLiteral("Kopf und etwas Text der Nachricht ") + n() +
-         QStringLiteral(" eingelesen"));
-    if (!ReplyComplete(pop_.ReplyBuffer)) {
-        superviseRest();
-        return Outcome::Done;
-    }
-    const QString preview = pop_.ReplyBuffer;
-    pop_.ReplyBuffer.clear();
-    host_.ShowPreview(preview, pop_.MessageIndex);
+    previewPiece(reply);
+    host_.ShowPreview(reply, pop_.MessageIndex);
     return Outcome::Done;
 }
 

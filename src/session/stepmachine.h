@@ -2,6 +2,7 @@
 
 #include "session/capabilities.h"
 #include "session/listingwindow.h"
+#include "session/replyframer.h"
 
 #include <QSet>
 #include <QString>
@@ -43,9 +44,9 @@ struct PopSession;
 // refused log-on is named by the refusal's response code where the server gives one.
 //
 // Every chunk is logged as it arrives. A reply belongs to the step that awaits it, and that
-// step says what makes it whole: a single-line reply ends with its CR LF, a multi-line reply
-// with its final dot line, however the network splits them. Data that belongs to no awaited
-// reply is logged and otherwise left alone:
+// step's reply kind says what makes it whole (ReplyFramer); its handler is given the whole reply,
+// and a multi-line reply's parts meanwhile only where the step logs each of them. Data that
+// belongs to no awaited reply is logged and otherwise left alone:
 // - data that arrives while no reply is awaited (the list is complete, a preview has been
 //   shown), such as a server's farewell before it closes an idle connection;
 // - what follows a whole reply in the same data, including the rest of a line begun there:
@@ -62,15 +63,9 @@ struct PopSession;
 // a deletion pass or a preview through it, and nothing else writes them.
 class StepMachine {
 public:
-    // What makes a step's reply whole.
-    enum class ReplyKind {
-        None,       // nothing is asked: whatever arrives is taken as it comes
-        SingleLine, // a status line ending in CR LF
-        MultiLine,  // a status line and text up to the final dot line
-    };
-
-    static constexpr int MaxLineLength = 8192;
-    static constexpr int MaxReplyLength = 16 * 1024 * 1024;
+    using ReplyKind = ::ReplyKind;
+    static constexpr int MaxLineLength = ReplyFramer::MaxLineLength;
+    static constexpr int MaxReplyLength = ReplyFramer::MaxReplyLength;
     // Far above any real mailbox.
     static constexpr int DefaultListLimit = 1000000;
     // The most commands of a listing on their way at once.
@@ -111,7 +106,6 @@ public:
     void SetPipeliningAllowed(bool allowed) { pipeliningAllowed_ = allowed; }
 
 private:
-    enum class Gathered { Ready, Waiting, TooLong };
     enum class Outcome {
         Done,        // the reply has been taken
         Repeat,      // the (new) step runs at once with the same reply
@@ -119,21 +113,23 @@ private:
     };
     using Handler = Outcome (StepMachine::*)(const QString& reply);
     // One row of the step table: every step the machine knows, listed once. A row cannot be
-    // written without its handler.
+    // written without its handler, which is given the whole reply. A multi-line step may also
+    // name a handler for each part that comes before the end (to log it); it returns Done.
     struct StepEntry {
-        constexpr StepEntry(int stepOf, ReplyKind replyOf, Handler handlerOf)
+        constexpr StepEntry(int stepOf, ReplyKind replyOf, Handler handlerOf,
+                            Handler pieceOf = nullptr)
             : step(stepOf)
             , reply(replyOf)
-            , handler(handlerOf) {}
+            , handler(handlerOf)
+            , piece(pieceOf) {}
         int step;
         ReplyKind reply;
         Handler handler;
+        Handler piece;
     };
     static const StepEntry* entryOf(int step);
 
-    bool skipStrayLine(QStringView& data);
     void noteStrayData(QStringView rest);
-    Gathered gather(QStringView& data, QString& reply);
     void superviseRest();
     Outcome runStep(const QString& reply);
     Outcome nothingAsked(const QString& reply);
@@ -165,12 +161,14 @@ private:
     QString serverKey() const;
     void finishList();
     QString listLimitText() const;
+    Outcome headerPiece(const QString& reply);
     Outcome headerReply(const QString& reply);
     Outcome deleteCheck(const QString& reply);
     QString withheldText() const;
     Outcome deletionWalk(const QString& reply);
     Outcome deleReply(const QString& reply);
     Outcome quitReply(const QString& reply);
+    Outcome previewPiece(const QString& reply);
     Outcome previewReply(const QString& reply);
     void send(const QString& command);
     void info(const QString& text);
@@ -182,7 +180,7 @@ private:
     ProtocolLog& log_;
     KnownMessages& known_;
 
-    QString partialLine_;            // a single-line reply whose CR LF has not arrived yet
+    ReplyFramer framer_;             // gathers in the record's ReplyBuffer
     QStringView rest_;               // what followed the reply being judged in the same data
     Capabilities capabilities_;      // what the server's last answer to CAPA announced
     bool pipelined_ = false;         // the listing is sent ahead of its replies
@@ -197,8 +195,6 @@ private:
     QStringList serverIds_;          // the ids the server gave at the start of a deletion pass
     QList<int> withheld_;            // marked messages a deletion pass does not delete
     QList<int> deletedRows_;         // positions of the rows deleted in this pass
-    bool strayLine_ = false;         // a line that answers no request has begun and not yet ended
-    bool strayLineEndsInCR_ = false; // ... and its last character so far is a CR
     int listLimit_ = DefaultListLimit;
     bool pipeliningAllowed_ = true;
     // Servers ("name:port") whose replies to commands sent ahead did not match them: their
