@@ -3,8 +3,9 @@
 # (-Wall -Wextra, and -Werror whatever the build was configured with): every file of BUILD_DIR's
 # compile_commands.json (default: build) is compiled once more with clang++, syntax only, on
 # JOBS processes (default 2). Run it after the normal build, which generates the moc files that
-# the sources include; the generated files themselves are not checked. Prints clang's diagnostics and the files that failed, and exits non-zero
-# when there are any.
+# the sources include; the generated files themselves are not checked, nor the rules library's
+# files, which the fuzz build (scripts/fuzz.sh) compiles with clang and -Werror already. Prints
+# clang's diagnostics and the files that failed, and exits non-zero when there are any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -30,13 +31,16 @@ with open(database) as f:
     entries = json.load(f)
 
 # A file built for several targets (the tests' settings guard) is checked once; files that the
-# build generates (moc's) are not the project's text and are left out.
+# build generates (moc's) are not the project's text and are left out, and so are the rules
+# library's, which the fuzz build compiles with clang.
 commands = {}
 for entry in entries:
     if entry["file"] in commands or os.path.commonpath(
             [os.path.realpath(entry["file"]), build]) == build:
         continue
     words = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+    if any("boxfeger_rules.dir" in word for word in words):
+        continue
     args = ["clang++"]
     skip = False
     for word in words[1:]:
