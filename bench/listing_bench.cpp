@@ -715,7 +715,11 @@ int AwaitList(Session& session, MessageList& list) {
     return list.Count();
 }
 
-double CoreListing(int port, int expected) {
+// The session with its real socket, log and list, no window. With relist, it lists the mailbox
+// once, untimed, and a new log-on to the same account is timed: its headers are known by their
+// unique ids, so it asks STAT, UIDL and LIST and no TOP (the list read again after a deletion
+// pass, without the deletion, which would change the mailbox for the other variants).
+double CoreListing(int port, int expected, bool relist = false) {
     QuietPrompts prompts;
     FakeInternet internet;
     TcpPop3Socket socket;
@@ -723,40 +727,18 @@ double CoreListing(int port, int expected) {
     ProtocolLog log;
     Session session(socket, list, log, prompts, internet);
     session.SetAccount(AccountOf(port));
-    QElapsedTimer t;
-    t.start();
-    session.ConnectSession();
-    const int rows = AwaitList(session, list);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    if (rows != expected) {
-        std::fprintf(stderr, "core listed %d of %d\n", rows, expected);
-        std::exit(1);
+    if (relist) {
+        session.ConnectSession();
+        AwaitList(session, list);
     }
-    session.Shutdown();
-    return ms;
-}
-
-// The session lists the mailbox once, untimed; then a new log-on to the same account is timed.
-// Its headers are known by their unique ids, so it asks STAT, UIDL and LIST and no TOP: the
-// list read again after a deletion pass, without the deletion (which would change the mailbox
-// for the other variants).
-double RelistListing(int port, int expected) {
-    QuietPrompts prompts;
-    FakeInternet internet;
-    TcpPop3Socket socket;
-    MessageList list;
-    ProtocolLog log;
-    Session session(socket, list, log, prompts, internet);
-    session.SetAccount(AccountOf(port));
-    session.ConnectSession();
-    AwaitList(session, list);
     QElapsedTimer t;
     t.start();
     session.ConnectSession();
     const int rows = AwaitList(session, list);
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    if (rows != expected || !log.text().contains(QStringLiteral("wiederverwendet"))) {
-        std::fprintf(stderr, "relist listed %d of %d, reusing no header\n", rows, expected);
+    if (rows != expected || (relist && !log.text().contains(QStringLiteral("wiederverwendet")))) {
+        std::fprintf(stderr, "%s listed %d of %d\n", relist ? "relist (reusing headers)" : "core",
+                     rows, expected);
         std::exit(1);
     }
     session.Shutdown();
@@ -960,7 +942,7 @@ int main(int argc, char** argv) {
             } else if (variant == QStringLiteral("window")) {
                 ms = WindowListing(port, messages);
             } else if (variant == QStringLiteral("relist")) {
-                ms = RelistListing(port, messages);
+                ms = CoreListing(port, messages, true);
             } else {
                 std::fprintf(stderr, "unknown variant %s\n", qPrintable(variant));
                 return 1;

@@ -18,15 +18,6 @@ QList<QStringView> Words(QStringView line) {
     return words;
 }
 
-bool IsDigits(QStringView word) {
-    if (word.isEmpty() || word.size() > 9)
-        return false;
-    for (QChar c : word)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 // Zero in any number of digits ("0", "0000000000").
 bool IsZero(QStringView word) {
     return !word.isEmpty() &&
@@ -63,7 +54,7 @@ Capabilities Capabilities::FromReply(QStringView reply) {
         } else if (name.compare(QLatin1StringView("EXPIRE"), Qt::CaseInsensitive) == 0) {
             found.expireAtOnce = words.size() > 1 && IsZero(words[1]);
         } else if (name.compare(QLatin1StringView("LOGIN-DELAY"), Qt::CaseInsensitive) == 0) {
-            if (words.size() > 1 && IsDigits(words[1]))
+            if (words.size() > 1 && IsDigits(words[1], 9))
                 found.loginDelay = words[1].toInt();
         }
     }

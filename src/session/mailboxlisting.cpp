@@ -6,19 +6,6 @@
 
 namespace MailboxListing {
 
-namespace {
-
-bool IsDigits(QStringView word, qsizetype longest) {
-    if (word.isEmpty() || word.size() > longest)
-        return false;
-    for (QChar c : word)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
-} // namespace
-
 std::optional<QStringList> Values(QStringView reply, int limit) {
     const QLatin1StringView crlf("\r\n");
     if (!reply.startsWith(QLatin1StringView("+OK")) ||

@@ -25,6 +25,15 @@ bool ReplyComplete(const QString& buffer) {
     return buffer.endsWith(QLatin1String("\r\n.\r\n"));
 }
 
+bool IsDigits(QStringView word, qsizetype longest) {
+    if (word.isEmpty() || word.size() > longest)
+        return false;
+    for (QChar c : word)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
 int LeadingNumber(const QString& text) {
     qint64 value = 0;
     for (const QChar c : text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Reading the server's replies.
 
@@ -13,6 +14,9 @@ QString StripLineEnd(const QString& text);
 
 // True when the buffer ends with CR LF "." CR LF, the end of a multi-line reply.
 bool ReplyComplete(const QString& buffer);
+
+// The word is 1 to longest decimal digits, nothing else.
+bool IsDigits(QStringView word, qsizetype longest);
 
 // The number at the start of a text (a row text or a reply field): leading decimal digits as
 // a 32-bit integer, 0 when the text does not begin with a digit. Too many digits saturate.

@@ -38,12 +38,8 @@ template <class Entry, size_t Count> constexpr bool EachStepOnce(const Entry (&t
 
 // The word is the decimal number, without sign or blank.
 bool IsNumber(QStringView word, int number) {
-    if (word.isEmpty() || !std::all_of(word.begin(), word.end(), [](QChar c) {
-            return c.unicode() >= u'0' && c.unicode() <= u'9';
-        }))
-        return false;
     bool ok = false;
-    return word.toInt(&ok) == number && ok;
+    return IsDigits(word, word.size()) && word.toInt(&ok) == number && ok;
 }
 
 // The first line after a multi-line reply's status line is itself a status line: the reply
