@@ -12,6 +12,7 @@
 #include "util/prompts.h"
 
 #include <algorithm>
+#include <utility>
 
 Session::Session(Pop3Socket& socket, MessageList& list, ProtocolLog& log, Prompts& prompts,
                  InternetConnection& internet, QObject* parent)
