@@ -186,27 +186,8 @@ void StepMachine::HandleReply(const QString& chunk) {
         QString reply;
         const ReplyFramer::Framed framed = framer_.Take(data, entry->reply, reply);
         logUpTo(data);
-        switch (framed) {
-        case ReplyFramer::Framed::TooLong:
-            if (pop_.Step == StepUidl || pop_.Step == StepListAll) {
-                listAgainWithoutIds();
-                return;
-            }
-            host_.AbortSession(QStringLiteral("Die Antwort des Servers ist länger als ") +
-                               QString::number(MaxReplyLength / (1024 * 1024)) +
-                               QStringLiteral(" MB. Die Verbindung wird daher abgebrochen."));
+        if (!isWhole(framed, *entry))
             return;
-        case ReplyFramer::Framed::Partial:
-            if (entry->piece)
-                (this->*entry->piece)(framer_.Gathered());
-            superviseRest();
-            return;
-        case ReplyFramer::Framed::Waiting:
-            superviseRest();
-            return;
-        case ReplyFramer::Framed::Whole:
-            break;
-        }
         rest_ = data;
         Outcome outcome;
         while ((outcome = runStep(reply)) == Outcome::Repeat) {
@@ -224,6 +205,32 @@ void StepMachine::HandleReply(const QString& chunk) {
     }
     logUpTo({});
     noteStrayData(data);
+}
+
+// Acts on a reply that is not whole yet: the wait for its rest, its part logged, or the end of
+// the session when it is too long. True when the reply is whole.
+bool StepMachine::isWhole(ReplyFramer::Framed framed, const StepEntry& entry) {
+    switch (framed) {
+    case ReplyFramer::Framed::Whole:
+        return true;
+    case ReplyFramer::Framed::TooLong:
+        if (pop_.Step == StepUidl || pop_.Step == StepListAll) {
+            listAgainWithoutIds();
+            return false;
+        }
+        host_.AbortSession(QStringLiteral("Die Antwort des Servers ist länger als ") +
+                           QString::number(MaxReplyLength / (1024 * 1024)) +
+                           QStringLiteral(" MB. Die Verbindung wird daher abgebrochen."));
+        return false;
+    case ReplyFramer::Framed::Partial:
+        if (entry.piece)
+            (this->*entry.piece)(framer_.Gathered());
+        break;
+    case ReplyFramer::Framed::Waiting:
+        break;
+    }
+    superviseRest();
+    return false;
 }
 
 // What follows a whole reply in the same data was sent before the next command: it is no

@@ -129,6 +129,7 @@ private:
     };
     static const StepEntry* entryOf(int step);
 
+    bool isWhole(ReplyFramer::Framed framed, const StepEntry& entry);
     void noteStrayData(QStringView rest);
     void superviseRest();
     Outcome runStep(const QString& reply);
