@@ -16,6 +16,25 @@
 
 #include <algorithm>
 
+namespace {
+
+// Where the i-th shown section lies in its row, as the toolkit tells the style.
+QStyleOptionViewItem::ViewItemPosition PositionInRow(const QList<int>& sections, qsizetype i,
+                                                     int treeSection, int count) {
+    const int section = sections[i];
+    const int next = i + 1 < sections.size() ? sections[i + 1] : -1;
+    const int previous = i > 0 ? sections[i - 1] : -1;
+    if (count == 1 || (next == 0 && previous == -1) || (section == 0 && next == -1))
+        return QStyleOptionViewItem::OnlyOne;
+    if (section == treeSection || (next != 0 && previous == -1))
+        return QStyleOptionViewItem::Beginning;
+    if (next == 0 || next == -1)
+        return QStyleOptionViewItem::End;
+    return QStyleOptionViewItem::Middle;
+}
+
+} // namespace
+
 // The ordinary cell painter, with its option set-up open to the view, which asks it how a cell
 // is laid out.
 class MessageCellDelegate : public QStyledItemDelegate {
@@ -295,6 +314,25 @@ void MessageListView::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
                  static_cast<size_t>(row) < rows->size() && (*rows)[static_cast<size_t>(row)]);
 }
 
+// A cell's state and colour group as the toolkit draws it: selected as given, never under the
+// pointer, disabled where the model says so.
+void MessageListView::setCellState(QStyleOptionViewItem& opt, QStyle::State state, bool selected,
+                                   const QModelIndex& cell) const {
+    opt.state = state;
+    opt.state.setFlag(QStyle::State_Selected, selected);
+    opt.state.setFlag(QStyle::State_MouseOver, false);
+    if (!(state & QStyle::State_Enabled))
+        return;
+    QPalette::ColorGroup group = QPalette::Inactive;
+    if (!(model()->flags(cell) & Qt::ItemIsEnabled)) {
+        opt.state &= ~QStyle::State_Enabled;
+        group = QPalette::Disabled;
+    } else if (opt.state & QStyle::State_Active) {
+        group = QPalette::Active;
+    }
+    opt.palette.setCurrentColorGroup(group);
+}
+
 // Draws a top-level row without the focus or the pointer on it exactly as the toolkit does
 // (QTreeView::drawRow), its selected state given: each cell's background panel, then the cell
 // itself through its delegate, in the header's visual order.
@@ -308,7 +346,6 @@ void MessageListView::drawPlainRow(QPainter* painter, const QStyleOptionViewItem
     const int treeSection = treePosition() < 0 ? h->logicalIndex(0) : treePosition();
     const bool reverse = isRightToLeft();
     const QStyle::State state = option.state;
-    const bool enabled = state & QStyle::State_Enabled;
     const int y = option.rect.y();
     const int height = option.rect.height();
 
@@ -322,30 +359,8 @@ void MessageListView::drawPlainRow(QPainter* painter, const QStyleOptionViewItem
             continue;
         const int position = columnViewportPosition(section);
         const int width = h->sectionSize(section);
-        const int next = i + 1 < sections.size() ? sections[i + 1] : -1;
-        const int previous = i > 0 ? sections[i - 1] : -1;
-        if (h->count() == 1 || (next == 0 && previous == -1) || (section == 0 && next == -1))
-            opt.viewItemPosition = QStyleOptionViewItem::OnlyOne;
-        else if (section == treeSection || (next != 0 && previous == -1))
-            opt.viewItemPosition = QStyleOptionViewItem::Beginning;
-        else if (next == 0 || next == -1)
-            opt.viewItemPosition = QStyleOptionViewItem::End;
-        else
-            opt.viewItemPosition = QStyleOptionViewItem::Middle;
-
-        opt.state = state;
-        opt.state.setFlag(QStyle::State_Selected, selected);
-        opt.state.setFlag(QStyle::State_MouseOver, false);
-        if (enabled) {
-            QPalette::ColorGroup group = QPalette::Inactive;
-            if (!(model()->flags(cell) & Qt::ItemIsEnabled)) {
-                opt.state &= ~QStyle::State_Enabled;
-                group = QPalette::Disabled;
-            } else if (opt.state & QStyle::State_Active) {
-                group = QPalette::Active;
-            }
-            opt.palette.setCurrentColorGroup(group);
-        }
+        opt.viewItemPosition = PositionInRow(sections, i, treeSection, h->count());
+        setCellState(opt, state, selected, cell);
 
         const QStyle::State cellState = opt.state;
         opt.state &= ~QStyle::State_Selected;

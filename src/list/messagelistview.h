@@ -68,6 +68,8 @@ protected:
 private:
     void drawPlainRow(QPainter* painter, const QStyleOptionViewItem& option,
                       const QModelIndex& index, bool selected) const;
+    void setCellState(QStyleOptionViewItem& opt, QStyle::State state, bool selected,
+                      const QModelIndex& cell) const;
     void toggleCurrentMark();
     void configureColumns();
     void showSortState();
