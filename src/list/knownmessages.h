@@ -34,8 +34,6 @@ public:
     // rows are forgotten: the list holds them now.
     int RestoreMarks(const QString& account, MessageList& list);
     int Dropped() const { return dropped_; }
-    // The marks kept for the account.
-    int MarkCount(const QString& account) const { return int(marks_.value(account).size()); }
 
 private:
     QHash<QString, QSet<QString>> marks_;

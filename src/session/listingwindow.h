@@ -37,8 +37,6 @@ public:
     std::optional<Command> NextInTurn();
     // Nothing is on its way.
     bool Idle() const { return inFlight_.empty(); }
-    // Nothing is on its way or planned.
-    bool Drained() const { return inFlight_.empty() && next_ >= count_; }
     // Forgets the plan and what is on its way (the connection goes).
     void Clear();
 

@@ -299,13 +299,9 @@ bool Session::refuseCommand() {
         return true;
     if (!ReplyAwaited())
         return false;
-    notice(QStringLiteral(
+    Inform(QStringLiteral(
         "Bitte warten Sie, bis die Antwort des Servers vollständig eingetroffen ist ..."));
     return true;
-}
-
-void Session::notice(const QString& text) {
-    prompts_.show(Prompts::Icon::Information, text, Prompts::Buttons::Ok);
 }
 
 void Session::RequestDeletion() {
@@ -321,7 +317,7 @@ void Session::DeleteMarked() {
     if (keepAlive_.Defer([this] { DeleteMarked(); }) || refuseCommand())
         return;
     if (markedCount() == 0) {
-        notice(QStringLiteral("Sie haben keine Nachrichten zum Löschen markiert ..."));
+        Inform(QStringLiteral("Sie haben keine Nachrichten zum Löschen markiert ..."));
         return;
     }
     if (refuseWithoutConnection())
@@ -343,7 +339,7 @@ void Session::RequestPreview(const QString& rowText) {
 bool Session::refuseWithoutConnection() {
     if (connectionOpen_)
         return false;
-    notice(QStringLiteral("Es besteht keine Verbindung zum POP3-Server mehr. Bitte melden Sie "
+    Inform(QStringLiteral("Es besteht keine Verbindung zum POP3-Server mehr. Bitte melden Sie "
                           "sich erneut an (\"Bei POP3-Server anmelden\")."));
     return true;
 }
@@ -446,9 +442,7 @@ void Session::onConnectionLost() {
     log_.LogInfo(QStringLiteral("Der Server hat die Verbindung beendet"));
     ShowStatus(QStringLiteral("Verbindung vom Server beendet"));
     setButtons(true, false);
-    prompts_.show(Prompts::Icon::Information,
-                  ConnectionEndedText(markedCount(), !list_.UniqueId(1).isEmpty()),
-                  Prompts::Buttons::Ok);
+    Inform(ConnectionEndedText(markedCount(), !list_.UniqueId(1).isEmpty()));
 }
 
 QString Session::ConnectionEndedText(int marked, bool restorable) {

@@ -178,7 +178,6 @@ private:
     void retireList();
     bool refuseCommand();
     bool refuseWithoutConnection();
-    void notice(const QString& text);
     void publish();
     void setButtons(bool loginEnabled, bool deleteEnabled);
     void onDataArrived();

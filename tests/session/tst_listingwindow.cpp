@@ -59,8 +59,9 @@ void TestListingWindow::sendsInBatches() {
     QCOMPARE(next - 1, planned);
     QCOMPARE(written, batches);
     QCOMPARE(wire.count(QLatin1Char('\n')), planned);
+    // Nothing is left on its way or planned.
     QVERIFY(window.Idle());
-    QVERIFY(window.Drained());
+    QVERIFY(window.Batch().isEmpty());
 }
 
 void TestListingWindow::clearForgetsAll() {
@@ -69,7 +70,7 @@ void TestListingWindow::clearForgetsAll() {
     QVERIFY(!window.Batch().isEmpty());
     QVERIFY(!window.Idle());
     window.Clear();
-    QVERIFY(window.Idle() && window.Drained());
+    QVERIFY(window.Idle());
     QVERIFY(window.Batch().isEmpty());
     QVERIFY(!window.NextInTurn());
 }
