@@ -20,6 +20,18 @@
 
 #include <functional>
 
+// AddressSanitizer, as GCC (__SANITIZE_ADDRESS__) and clang (__has_feature) announce it.
+#if defined(__SANITIZE_ADDRESS__)
+#define BOXFEGER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BOXFEGER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef BOXFEGER_ADDRESS_SANITIZER
+#define BOXFEGER_ADDRESS_SANITIZER 0
+#endif
+
 namespace {
 
 const QString loopback = QStringLiteral("127.0.0.1");
@@ -183,7 +195,7 @@ void TestSessionHostile::hugeReplyEndsTheSession() {
     QVERIFY(WaitUntil([&] { return server.closed; }));
     const qint64 after = residentKiB();
     qInfo() << "resident before" << before << "KiB, after" << after << "KiB";
-#ifndef __SANITIZE_ADDRESS__
+#if !BOXFEGER_ADDRESS_SANITIZER
     // (AddressSanitizer keeps freed memory in quarantine, so there the figure says nothing.)
     QVERIFY(after - before < 20 * 1024);
 #endif
