@@ -16,12 +16,17 @@ ReplyFramer::Framed ReplyFramer::Take(QStringView& data, ReplyKind kind, QString
         const qsizetype before = gathered_.size();
         const qsizetype searchFrom = std::max<qsizetype>(0, before - 4);
         gathered_ += data;
-        const qsizetype statusEnd = gathered_.indexOf(CRLF);
-        if (statusEnd >= 0 && statusEnd + 2 > before && !IsOkReply(gathered_)) {
-            gathered_.truncate(statusEnd + 2);
-            data = data.sliced(statusEnd + 2 - before);
-            reply = std::exchange(gathered_, QString());
-            return Framed::Whole;
+        // The status line's end is looked for in the new data only (and the CR before it), so
+        // a status line that keeps coming costs each piece its own length.
+        if (statusEnd_ < 0) {
+            statusEnd_ = gathered_.indexOf(CRLF, std::max<qsizetype>(0, before - 1));
+            if (statusEnd_ >= 0 && !IsOkReply(gathered_)) {
+                gathered_.truncate(statusEnd_ + 2);
+                data = data.sliced(statusEnd_ + 2 - before);
+                statusEnd_ = -1;
+                reply = std::exchange(gathered_, QString());
+                return Framed::Whole;
+            }
         }
         const qsizetype end = gathered_.indexOf(QLatin1StringView("\r\n.\r\n"), searchFrom);
         if (end >= 0) {
@@ -32,12 +37,14 @@ ReplyFramer::Framed ReplyFramer::Take(QStringView& data, ReplyKind kind, QString
         }
         if (gathered_.size() > MaxReplyLength) {
             gathered_.clear();
+            statusEnd_ = -1;
             return Framed::TooLong;
         }
-        if (statusEnd < 0)
+        if (statusEnd_ < 0)
             return Framed::Waiting;
         if (end < 0)
             return Framed::Partial;
+        statusEnd_ = -1;
         reply = std::exchange(gathered_, QString());
         return Framed::Whole;
     }
@@ -91,6 +98,7 @@ void ReplyFramer::NoteStray(QStringView rest) {
 void ReplyFramer::Reset() {
     partialLine_.clear();
     gathered_.clear();
+    statusEnd_ = -1;
     strayLine_ = false;
     strayLineEndsInCR_ = false;
 }

@@ -52,6 +52,7 @@ public:
 
 private:
     QString& gathered_;
+    qsizetype statusEnd_ = -1;       // where the gathered reply's status line ends; -1 before
     QString partialLine_;            // a single-line reply whose CR LF has not arrived yet
     bool strayLine_ = false;         // a line that answers no request has begun and not yet ended
     bool strayLineEndsInCR_ = false; // ... and its last character so far is a CR

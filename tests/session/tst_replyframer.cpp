@@ -87,6 +87,12 @@ void TestReplyFramer::takesWholeReplies_data() {
     QTest::newRow("refusal is its status line alone")
         << multi << QStringList{"-ERR no such message\r\n+OK 2 99\r\n"} << QStringList{"whole"}
         << QStringList{"-ERR no such message\r\n"} << "+OK 2 99\r\n";
+    QTest::newRow("status line's CR and LF in two pieces")
+        << multi << QStringList{"+OK\r", "\nA\r\n.\r\n"} << QStringList{"waiting", "whole"}
+        << QStringList{"+OK\r\nA\r\n.\r\n"} << "";
+    QTest::newRow("refusal's CR and LF in two pieces")
+        << multi << QStringList{"-ERR x\r", "\n+OK\r\n"} << QStringList{"waiting", "whole"}
+        << QStringList{"-ERR x\r\n"} << "+OK\r\n";
     QTest::newRow("refusal cut in two")
         << multi << QStringList{"-ERR n", "o\r\n.\r\n"} << QStringList{"waiting", "whole"}
         << QStringList{"-ERR no\r\n"} << ".\r\n";
