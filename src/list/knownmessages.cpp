@@ -5,9 +5,12 @@
 #include <utility>
 #include <vector>
 
+QString KnownMessages::ServerKey(const QString& server, int port) {
+    return server.trimmed().toLower() + QLatin1Char(':') + QString::number(port);
+}
+
 QString KnownMessages::AccountKey(const QString& server, int port, const QString& mailbox) {
-    return server.trimmed().toLower() + QLatin1Char(':') + QString::number(port) +
-           QLatin1Char(' ') + mailbox;
+    return ServerKey(server, port) + QLatin1Char(' ') + mailbox;
 }
 
 void KnownMessages::Keep(const QString& account, MessageList& list) {

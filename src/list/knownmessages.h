@@ -20,6 +20,8 @@ class MessageList;
 // RestoreMarks() once it is complete.
 class KnownMessages {
 public:
+    // A server ("name:port", the name trimmed and in lower case), as one key.
+    static QString ServerKey(const QString& server, int port);
     // The account a list belongs to, as one key.
     static QString AccountKey(const QString& server, int port, const QString& mailbox);
 

@@ -4,7 +4,6 @@
 #include "list/knownmessages.h"
 #include "list/messagelist.h"
 #include "session/logonrefusal.h"
-#include "session/mailboxlisting.h"
 #include "session/popsession.h"
 #include "session/protocollog.h"
 #include "session/replytext.h"
@@ -60,8 +59,9 @@ StepMachine::StepMachine(StepHost& host, PopSession& pop, MessageList& list, Pro
     , pop_(pop)
     , list_(list)
     , log_(log)
-    , known_(known)
-    , framer_(pop.ReplyBuffer) {}
+    , framer_(pop.ReplyBuffer)
+    , idListing_(list, known, log)
+    , deletion_(list) {}
 
 // The steps, what makes each one's reply whole, and who judges it. A step that is not listed
 // here is unknown: data that arrives in it ends the session.
@@ -102,8 +102,7 @@ void StepMachine::BeginLogOn() {
     BeginCommand();
     capabilities_ = {};
     pipelined_ = false;
-    idListing_ = false;
-    ids_.reset();
+    idListing_.End();
     turnSentAhead_ = false;
     window_.Clear();
     pop_.Step = StepGreeting;
@@ -111,11 +110,7 @@ void StepMachine::BeginLogOn() {
 
 void StepMachine::BeginDeletionPass() {
     pop_.MessageIndex = 0;
-    withheld_.clear();
-    deletedRows_.clear();
-    serverIds_.clear();
-    // All rows carry ids, or none does.
-    if (list_.Count() > 0 && !list_.UniqueId(1).isEmpty()) {
+    if (deletion_.Begin()) {
         pop_.Step = StepDeleteCheck;
         send(QStringLiteral("UIDL"));
         return;
@@ -383,9 +378,10 @@ StepMachine::Outcome StepMachine::passReply(const QString& reply) {
     // Listing reads every message's head, which such a server may count as retrieving it.
     if (capabilities_.expireAtOnce && !host_.AllowListingDespiteExpiry())
         return Outcome::Done;
+    const QString server = KnownMessages::ServerKey(pop_.ServerName, pop_.ServerPort);
     const bool ahead =
-        capabilities_.pipelining && pipeliningAllowed_ && !distrusted_.contains(serverKey());
-    if (capabilities_.uidl && !withoutIds_.contains(serverKey())) {
+        capabilities_.pipelining && pipeliningAllowed_ && restrictions_.MaySendAhead(server);
+    if (capabilities_.uidl && restrictions_.MayListByIds(server)) {
         beginIdListing(ahead);
         return Outcome::Done;
     }
@@ -410,7 +406,7 @@ StepMachine::Outcome StepMachine::statReply(const QString& reply) {
         host_.AbortSession(listLimitText());
         return Outcome::Done;
     }
-    if (idListing_) {
+    if (idListing_.Active()) {
         if (!nextInTurn()) {
             pop_.Step = StepUidl;
             send(QStringLiteral("UIDL"));
@@ -445,9 +441,8 @@ void StepMachine::startWalk() {
 
 // STAT, UIDL and LIST, one after the other or sent together.
 void StepMachine::beginIdListing(bool ahead) {
-    idListing_ = true;
+    idListing_.Begin(KnownMessages::AccountKey(pop_.ServerName, pop_.ServerPort, pop_.MailboxName));
     pipelined_ = ahead;
-    ids_.reset();
     pop_.Step = StepStat;
     send(QStringLiteral("STAT"));
     if (!ahead)
@@ -462,23 +457,15 @@ void StepMachine::beginIdListing(bool ahead) {
 // The unique ids of the whole mailbox, kept until LIST has given the sizes. Refused, or not a
 // listing of ids, the mailbox is read by the walk.
 StepMachine::Outcome StepMachine::uidlReply(const QString& reply) {
-    ids_ = MailboxListing::UniqueIds(reply, listLimit_);
-    if (!ids_) {
-        info(IsOkReply(reply)
-                 ? QStringLiteral("Die Antwort auf „UIDL“ ist keine gültige Liste eindeutiger "
-                                  "Kennungen: Das Postfach wird ohne sie eingelesen")
-                 : QStringLiteral("Der Server hat „UIDL“ abgelehnt: Das Postfach wird ohne "
-                                  "eindeutige Kennungen eingelesen"));
-    } else if (statCount_ >= 0 && ids_->size() != statCount_) {
-        idListingFailed(QStringLiteral("„UIDL“ listet ") + QString::number(ids_->size()) +
-                        QStringLiteral(" Nachrichten, der Server hat ") +
-                        QString::number(statCount_) + QStringLiteral(" gezählt (STAT)"));
+    const QString disagreement = idListing_.TakeIds(reply, statCount_, listLimit_);
+    if (!disagreement.isEmpty()) {
+        idListingFailed(disagreement);
         return Outcome::Done;
     }
     if (nextInTurn())
         return Outcome::Done;
-    if (!ids_) {
-        idListing_ = false;
+    if (!idListing_.HasIds()) {
+        idListing_.End();
         startWalk();
         return Outcome::Done;
     }
@@ -491,31 +478,29 @@ StepMachine::Outcome StepMachine::uidlReply(const QString& reply) {
 // account's last list where there is one; the others are asked for.
 StepMachine::Outcome StepMachine::listAllReply(const QString& reply) {
     // Sent along with a UIDL that brought no ids: the walk reads the mailbox instead.
-    if (!ids_) {
-        idListing_ = false;
+    if (!idListing_.HasIds()) {
+        idListing_.End();
         pipelined_ = pipelined_ && statCount_ >= 0;
         startWalk();
         return Outcome::Done;
     }
-    const std::optional<QList<int>> sizes = MailboxListing::Sizes(reply, listLimit_);
-    if (!sizes || sizes->size() != ids_->size()) {
-        idListingFailed(QStringLiteral("Die Antwort auf „LIST“ nennt nicht dieselben Nachrichten "
-                                       "wie die auf „UIDL“"));
+    const QString disagreement = idListing_.TakeSizes(reply, listLimit_);
+    if (!disagreement.isEmpty()) {
+        idListingFailed(disagreement);
         return Outcome::Done;
     }
-    const QStringList ids = *std::exchange(ids_, std::nullopt);
-    fillFromIds(ids, *sizes);
-    if (headersDue_.isEmpty()) {
+    host_.ListGrew(list_.Count());
+    const QList<int>& due = idListing_.HeadersDue();
+    if (due.isEmpty()) {
         endOfIdListing();
         return Outcome::Done;
     }
     if (!pipelined_) {
-        nextHeader_ = 0;
         sendNextHeader();
         return Outcome::Done;
     }
-    window_.Plan(int(headersDue_.size()), [this](int k) {
-        const int number = headersDue_[k];
+    window_.Plan(int(due.size()), [&due](int k) {
+        const int number = due[k];
         return ListingWindow::Command{StepTop, number, QStringLiteral("TOP %1 0\r\n").arg(number)};
     });
     writeAhead();
@@ -527,54 +512,23 @@ StepMachine::Outcome StepMachine::listAllReply(const QString& reply) {
 // commands: the mailbox is read anew, one command at a time. Otherwise the server's listings
 // cannot be relied on, and the walk reads the mailbox without ids.
 void StepMachine::idListingFailed(const QString& reason) {
-    ids_.reset();
     if (pipelined_) {
         walkAgain(reason);
         return;
     }
     info(reason + QStringLiteral(": Das Postfach wird ohne eindeutige Kennungen eingelesen, "
                                  "Nachricht für Nachricht"));
-    idListing_ = false;
+    idListing_.End();
     startWalk();
-}
-
-void StepMachine::fillFromIds(const QStringList& ids, const QList<int>& sizes) {
-    using KVSAMMLUNG2DIVFU::HexText;
-    const QString account = accountKey();
-    headersDue_.clear();
-    int reused = 0;
-    for (int number = 1; number <= ids.size(); ++number) {
-        const QString& id = ids[number - 1];
-        const QString text = QString::number(number);
-        if (const MessageRow* known = known_.Row(account, id)) {
-            list_.AddKnownRow(number, text, *known);
-            ++reused;
-        } else {
-            list_.AddRow(number, text);
-            headersDue_.append(number);
-        }
-        const int size = sizes[number - 1];
-        list_.SetUniqueId(number, id);
-        list_.SetSubItem(number, MessageRow::NumberSortKey, HexText(number, 8));
-        list_.SetSubItem(number, MessageRow::Size, QString::number(size));
-        list_.SetSubItem(number, MessageRow::SizeSortKey, HexText(size, 8));
-    }
-    info(QStringLiteral("Größe und eindeutige Kennung von ") + QString::number(ids.size()) +
-         QStringLiteral(" Nachrichten eingelesen (LIST, UIDL)"));
-    if (reused > 0)
-        info(QStringLiteral("Köpfe von ") + QString::number(reused) +
-             QStringLiteral(" Nachrichten aus der letzten Liste wiederverwendet (gleiche "
-                            "eindeutige Kennung), ") +
-             QString::number(headersDue_.size()) + QStringLiteral(" werden eingelesen"));
-    host_.ListGrew(list_.Count());
 }
 
 // TOP n 0 for the next message whose header is due, one command at a time. False when none is.
 bool StepMachine::sendNextHeader() {
-    if (nextHeader_ >= headersDue_.size())
+    const std::optional<int> number = idListing_.NextHeader();
+    if (!number)
         return false;
     pop_.Step = StepTop;
-    pop_.MessageIndex = headersDue_[nextHeader_++];
+    pop_.MessageIndex = *number;
     send(QStringLiteral("TOP ") + n() + QStringLiteral(" 0"));
     return true;
 }
@@ -582,15 +536,10 @@ bool StepMachine::sendNextHeader() {
 // Every row has its header: the list is complete, and the connection rests as after the walk.
 void StepMachine::endOfIdListing() {
     info(QStringLiteral("Ende der Nachrichtenliste erreicht"));
-    idListing_ = false;
-    headersDue_.clear();
+    idListing_.End();
     pop_.Step = StepList;
     pop_.MessageIndex = list_.Count() + 1;
     finishList();
-}
-
-QString StepMachine::accountKey() const {
-    return KnownMessages::AccountKey(pop_.ServerName, pop_.ServerPort, pop_.MailboxName);
 }
 
 // Tops up the window with the planned commands of the listing, in one write.
@@ -701,9 +650,9 @@ void StepMachine::walkAgain(const QString& reason) {
     info(reason + QStringLiteral(": Die Antworten passen nicht zu den vorausgesandten "
                                  "Befehlen. Das Postfach wird neu eingelesen, ein Befehl nach "
                                  "dem anderen"));
-    distrusted_.insert(serverKey());
+    restrictions_.SendNothingAhead(KnownMessages::ServerKey(pop_.ServerName, pop_.ServerPort));
     window_.Clear();
-    idListing_ = false;
+    idListing_.End();
     host_.LogOnAgain();
 }
 
@@ -713,15 +662,10 @@ void StepMachine::listAgainWithoutIds() {
     info(QStringLiteral("Die Liste des ganzen Postfachs ist länger als ") +
          QString::number(MaxReplyLength / (1024 * 1024)) +
          QStringLiteral(" MB: Das Postfach wird ohne eindeutige Kennungen neu eingelesen"));
-    withoutIds_.insert(serverKey());
+    restrictions_.ListWithoutIds(KnownMessages::ServerKey(pop_.ServerName, pop_.ServerPort));
     window_.Clear();
-    idListing_ = false;
+    idListing_.End();
     host_.LogOnAgain();
-}
-
-QString StepMachine::serverKey() const {
-    return pop_.ServerName.trimmed().toLower() + QLatin1Char(':') +
-           QString::number(pop_.ServerPort);
 }
 
 void StepMachine::finishList() {
@@ -757,7 +701,7 @@ StepMachine::Outcome StepMachine::headerReply(const QString& reply) {
     const int index = pop_.MessageIndex;
     bool last = false;
     if (!nextInTurn()) {
-        if (idListing_) {
+        if (idListing_.Active()) {
             last = pipelined_ || !sendNextHeader();
         } else {
             pop_.Step = StepList;
@@ -774,8 +718,7 @@ StepMachine::Outcome StepMachine::headerReply(const QString& reply) {
 // The ids the server gives now, which the walk holds against those listed: a marked row whose
 // number carries another id (or none) is not deleted. Without the ids nothing is deleted.
 StepMachine::Outcome StepMachine::deleteCheck(const QString& reply) {
-    const std::optional<QStringList> ids = MailboxListing::UniqueIds(reply, listLimit_);
-    if (!ids) {
+    if (!deletion_.TakeServerIds(reply, listLimit_)) {
         const QString text = QStringLiteral(
             "Der Server hat die eindeutigen Kennungen der Nachrichten („UIDL“) nicht geliefert. "
             "Ohne sie lässt sich nicht prüfen, ob die markierten Nummern noch die markierten "
@@ -783,32 +726,8 @@ StepMachine::Outcome StepMachine::deleteCheck(const QString& reply) {
         host_.AbortSession(IsOkReply(reply) ? text : refusalText(text, reply));
         return Outcome::Done;
     }
-    serverIds_ = *ids;
     pop_.Step = StepDeleteWalk;
     return Outcome::Repeat;
-}
-
-// Names the messages a deletion pass did not delete, and why.
-QString StepMachine::withheldText() const {
-    constexpr int Named = 10;
-    QStringList named;
-    for (const int number : withheld_.first(std::min<qsizetype>(withheld_.size(), Named)))
-        named.append(QString::number(number));
-    QString text = withheld_.size() == 1 ? QStringLiteral("Die markierte Nachricht ")
-                                         : QStringLiteral("Die markierten Nachrichten ");
-    text += named.join(QStringLiteral(", "));
-    if (withheld_.size() > Named)
-        text += QStringLiteral(" und ") + QString::number(withheld_.size() - Named) +
-                QStringLiteral(" weitere");
-    return text +
-           (withheld_.size() == 1 ? QStringLiteral(" wurde nicht gelöscht: Unter dieser Nummer "
-                                                   "führt der Server inzwischen eine andere "
-                                                   "Nachricht als die eingelesene.")
-                                  : QStringLiteral(" wurden nicht gelöscht: Unter diesen Nummern "
-                                                   "führt der Server inzwischen andere "
-                                                   "Nachrichten als die eingelesenen.")) +
-           QStringLiteral("\r\rDie übrigen markierten Nachrichten wurden gelöscht. Das Postfach "
-                          "wird neu eingelesen; prüfen Sie dann die Markierungen.");
 }
 
 // One step of the deletion pass; the reply itself is not looked at. Unmarked rows are passed
@@ -820,32 +739,29 @@ StepMachine::Outcome StepMachine::deletionWalk(const QString&) {
         send(QStringLiteral("QUIT"));
         return Outcome::Done;
     }
-    if (!list_.IsChecked(pop_.MessageIndex))
+    switch (deletion_.Judge(pop_.MessageIndex)) {
+    case DeletionPass::Verdict::Skip:
         return Outcome::Repeat;
-    // The number comes from the row's text: a re-sorted list still deletes the right message.
-    deletedNumber_ = LeadingNumber(list_.RowText(pop_.MessageIndex));
-    const QString listed = list_.UniqueId(pop_.MessageIndex);
-    if (!listed.isEmpty() && serverIds_.value(deletedNumber_ - 1) != listed) {
-        withheld_.append(deletedNumber_);
-        info(QStringLiteral("Nachricht ") + QString::number(deletedNumber_) +
-             QStringLiteral(" wird nicht gelöscht: Der Server führt unter dieser Nummer nicht die "
-                            "eingelesene Nachricht (andere eindeutige Kennung)"));
+    case DeletionPass::Verdict::Withhold:
+        info(DeletionPass::WithheldLine(deletion_.Number()));
         return Outcome::Repeat;
+    case DeletionPass::Verdict::Delete:
+        break;
     }
     pop_.Step = StepDele;
-    send(QStringLiteral("DELE ") + QString::number(deletedNumber_));
+    send(QStringLiteral("DELE ") + QString::number(deletion_.Number()));
     return Outcome::Done;
 }
 
 StepMachine::Outcome StepMachine::deleReply(const QString& reply) {
     if (!IsOkReply(reply)) {
         // Names the message that failed, not the row, which re-sorting may have moved.
-        host_.AbortSession(QStringLiteral("Nachricht ") + QString::number(deletedNumber_) +
+        host_.AbortSession(QStringLiteral("Nachricht ") + QString::number(deletion_.Number()) +
                            QStringLiteral(" ließ sich nicht löschen!"));
         return Outcome::Done;
     }
     info(QStringLiteral("Nachricht wurde gelöscht"));
-    deletedRows_.append(pop_.MessageIndex);
+    deletion_.Deleted(pop_.MessageIndex);
     pop_.Step = StepDeleteWalk;
     return Outcome::Repeat;
 }
@@ -857,10 +773,9 @@ StepMachine::Outcome StepMachine::quitReply(const QString& reply) {
     }
     info(QStringLiteral("Verbindung wurde abgebaut"));
     // The deleted messages are gone, and with them their marks.
-    for (const int position : std::as_const(deletedRows_))
-        list_.SetChecked(position, false);
-    if (!withheld_.isEmpty())
-        host_.Inform(withheldText());
+    const QString withheld = deletion_.Finish();
+    if (!withheld.isEmpty())
+        host_.Inform(withheld);
     host_.LogOnAgain();
     return Outcome::Done;
 }

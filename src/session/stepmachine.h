@@ -1,10 +1,12 @@
 #pragma once
 
 #include "session/capabilities.h"
+#include "session/deletionpass.h"
+#include "session/idlisting.h"
+#include "session/listingrestrictions.h"
 #include "session/listingwindow.h"
 #include "session/replyframer.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -145,10 +147,8 @@ private:
     Outcome uidlReply(const QString& reply);
     Outcome listAllReply(const QString& reply);
     void idListingFailed(const QString& reason);
-    void fillFromIds(const QStringList& ids, const QList<int>& sizes);
     bool sendNextHeader();
     void endOfIdListing();
-    QString accountKey() const;
     void writeAhead();
     bool nextInTurn();
     Outcome keepAliveReply(const QString& reply);
@@ -159,13 +159,11 @@ private:
     void endOfList();
     void walkAgain(const QString& reason);
     void listAgainWithoutIds();
-    QString serverKey() const;
     void finishList();
     QString listLimitText() const;
     Outcome headerPiece(const QString& reply);
     Outcome headerReply(const QString& reply);
     Outcome deleteCheck(const QString& reply);
-    QString withheldText() const;
     Outcome deletionWalk(const QString& reply);
     Outcome deleReply(const QString& reply);
     Outcome quitReply(const QString& reply);
@@ -179,29 +177,17 @@ private:
     PopSession& pop_;
     MessageList& list_;
     ProtocolLog& log_;
-    KnownMessages& known_;
 
-    ReplyFramer framer_;             // gathers in the record's ReplyBuffer
-    QStringView rest_;               // what followed the reply being judged in the same data
-    Capabilities capabilities_;      // what the server's last answer to CAPA announced
-    bool pipelined_ = false;         // the listing is sent ahead of its replies
-    int statCount_ = 0;              // messages the server counted (STAT); -1: not counted
-    bool turnSentAhead_ = false;     // the awaited reply's command was sent ahead
-    ListingWindow window_;           // the listing's commands sent ahead of their turn
-    bool idListing_ = false;         // the listing goes by unique ids (UIDL)
-    std::optional<QStringList> ids_; // the ids UIDL listed, by number, until LIST is answered
-    QList<int> headersDue_;          // messages whose header is not known, in order
-    int nextHeader_ = 0;             // ... the next one to ask for, one command at a time
-    int deletedNumber_ = 0;          // the message number sent with the last DELE
-    QStringList serverIds_;          // the ids the server gave at the start of a deletion pass
-    QList<int> withheld_;            // marked messages a deletion pass does not delete
-    QList<int> deletedRows_;         // positions of the rows deleted in this pass
+    ReplyFramer framer_;               // gathers in the record's ReplyBuffer
+    QStringView rest_;                 // what followed the reply being judged in the same data
+    Capabilities capabilities_;        // what the server's last answer to CAPA announced
+    bool pipelined_ = false;           // the listing is sent ahead of its replies
+    int statCount_ = 0;                // messages the server counted (STAT); -1: not counted
+    bool turnSentAhead_ = false;       // the awaited reply's command was sent ahead
+    ListingWindow window_;             // the listing's commands sent ahead of their turn
+    IdListing idListing_;              // the listing by unique ids (UIDL), while it runs
+    DeletionPass deletion_;            // the deletion pass, while it runs
+    ListingRestrictions restrictions_; // servers listed one command at a time, or without ids
     int listLimit_ = DefaultListLimit;
     bool pipeliningAllowed_ = true;
-    // Servers ("name:port") whose replies to commands sent ahead did not match them: their
-    // listings are walked one command at a time for the rest of the run.
-    QSet<QString> distrusted_;
-    // Servers ("name:port") whose mailbox is too large to be listed in one reply: they are read
-    // by the walk, without unique ids.
-    QSet<QString> withoutIds_;
 };
