@@ -10,7 +10,7 @@ tests=(
   tst_stepmachine tst_stepmachinefuzz tst_sessionpipelined tst_sessionscripted
   tst_sessionhostile tst_sessionrest tst_deletion tst_commandinjection
   tst_messagelist tst_headerfields tst_messageselection tst_mailtext tst_messagepreview
-  tst_htmltext tst_visibletext tst_sessionids tst_replyframer
+  tst_htmltext tst_visibletext tst_sessionids tst_replyframer tst_listingunits
 )
 # Only the tests this tree has.
 present=()
