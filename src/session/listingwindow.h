@@ -17,10 +17,11 @@
 // Idle()): a reply to another command would be taken for one of these.
 class ListingWindow {
 public:
-    // The most commands on their way at once (about 12 KB): enough that a link with a round trip
-    // of 40 ms lists a few thousand messages in well under a second, and little for a server
-    // to hold.
-    static constexpr int Size = 1024;
+    // The most commands on their way at once (about 100 KB): a mailbox of a few thousand
+    // messages goes out in one write, so its listing takes one round trip and the transfer. The
+    // session reads the replies while it writes, so the server never waits on a full socket,
+    // and the commands are little for a server to hold.
+    static constexpr int Size = 8192;
 
     struct Command {
         int step;     // the step that judges the reply

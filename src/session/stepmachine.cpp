@@ -322,9 +322,50 @@ StepMachine::Outcome StepMachine::handshakeData(const QString&) {
     return Outcome::Done;
 }
 
+// How this server's mailbox is listed: sent ahead where it announces PIPELINING (and its
+// replies have not slipped before), by unique ids where it announces UIDL (and its list of ids
+// fits in one reply).
+StepMachine::ListingWay StepMachine::listingWay() const {
+    const QString server = KnownMessages::ServerKey(pop_.ServerName, pop_.ServerPort);
+    return {capabilities_.pipelining && pipeliningAllowed_ && restrictions_.MaySendAhead(server),
+            capabilities_.uidl && restrictions_.MayListByIds(server)};
+}
+
+// A server that takes commands in batches is sent the password along with the name, and, where
+// nothing is to be asked once it has taken them, the listing's first commands: STAT, and UIDL
+// and LIST for a listing by ids. A refused name or password ends the session before any reply
+// to what followed it is looked at.
 void StepMachine::sendUser() {
-    pop_.Step = StepUser;
-    send(QStringLiteral("USER ") + pop_.MailboxName);
+    const QString user = QStringLiteral("USER ") + pop_.MailboxName;
+    const ListingWay way = listingWay();
+    if (!way.ahead) {
+        pop_.Step = StepUser;
+        send(user);
+        return;
+    }
+    QList<ListingWindow::Command> batch{
+        {StepUser, 0, user + CRLF},
+        {StepPass, 0, QStringLiteral("PASS ") + pop_.Password + CRLF},
+    };
+    if (!capabilities_.expireAtOnce)
+        batch += listingStart(way);
+    sendAhead(batch);
+}
+
+// The first commands of a listing sent ahead: STAT, then UIDL and LIST where it goes by ids.
+QList<ListingWindow::Command> StepMachine::listingStart(ListingWay way) {
+    QList<ListingWindow::Command> commands{{StepStat, 0, QStringLiteral("STAT\r\n")}};
+    if (way.byIds)
+        commands += {{StepUidl, 0, QStringLiteral("UIDL\r\n")},
+                     {StepListAll, 0, QStringLiteral("LIST\r\n")}};
+    return commands;
+}
+
+// Sends the commands in one write; the first has its turn.
+void StepMachine::sendAhead(const QList<ListingWindow::Command>& commands) {
+    window_.Plan(int(commands.size()), [commands](int k) { return commands[k]; });
+    writeAhead();
+    nextInTurn();
 }
 
 // The message of a refused command, with the server's own words, and a hint when they say that
@@ -352,8 +393,10 @@ StepMachine::Outcome StepMachine::userReply(const QString& reply) {
         return Outcome::Done;
     }
     info(QStringLiteral("Postfachname akzeptiert"));
-    pop_.Step = StepPass;
-    send(QStringLiteral("PASS ") + pop_.Password);
+    if (!nextInTurn()) {
+        pop_.Step = StepPass;
+        send(QStringLiteral("PASS ") + pop_.Password);
+    }
     return Outcome::Done;
 }
 
@@ -375,23 +418,33 @@ StepMachine::Outcome StepMachine::passReply(const QString& reply) {
     }
     info(QStringLiteral("Passwort akzeptiert"));
     host_.LoggedOn(capabilities_.loginDelay);
+    // The listing's first commands went along with the password.
+    const bool sent = !window_.Idle();
     // Listing reads every message's head, which such a server may count as retrieving it.
-    if (capabilities_.expireAtOnce && !host_.AllowListingDespiteExpiry())
+    if (!sent && capabilities_.expireAtOnce && !host_.AllowListingDespiteExpiry())
         return Outcome::Done;
-    const QString server = KnownMessages::ServerKey(pop_.ServerName, pop_.ServerPort);
-    const bool ahead =
-        capabilities_.pipelining && pipeliningAllowed_ && restrictions_.MaySendAhead(server);
-    if (capabilities_.uidl && restrictions_.MayListByIds(server)) {
-        beginIdListing(ahead);
-        return Outcome::Done;
-    }
-    if (ahead) {
+    beginListing(listingWay(), sent);
+    return Outcome::Done;
+}
+
+// STAT, UIDL and LIST where the listing goes by ids (sent together, or one after the other),
+// STAT where the walk is sent ahead, LIST 1 for the walk one command at a time. Where they were
+// sent along with the password, the first of them has its turn.
+void StepMachine::beginListing(ListingWay way, bool sent) {
+    pipelined_ = way.ahead;
+    if (way.byIds)
+        idListing_.Begin(
+            KnownMessages::AccountKey(pop_.ServerName, pop_.ServerPort, pop_.MailboxName));
+    if (sent) {
+        nextInTurn();
+    } else if (way.ahead) {
+        sendAhead(listingStart(way));
+    } else if (way.byIds) {
         pop_.Step = StepStat;
         send(QStringLiteral("STAT"));
-        return Outcome::Done;
+    } else {
+        startWalk();
     }
-    startWalk();
-    return Outcome::Done;
 }
 
 // "+OK count size": the walk is sent ahead. A server that refuses STAT, or answers it in
@@ -435,21 +488,6 @@ void StepMachine::startWalk() {
             return ListingWindow::Command{StepTop, number,
                                           QStringLiteral("TOP %1 0\r\n").arg(number)};
         return ListingWindow::Command{StepList, number, QStringLiteral("LIST %1\r\n").arg(number)};
-    });
-    writeAhead();
-}
-
-// STAT, UIDL and LIST, one after the other or sent together.
-void StepMachine::beginIdListing(bool ahead) {
-    idListing_.Begin(KnownMessages::AccountKey(pop_.ServerName, pop_.ServerPort, pop_.MailboxName));
-    pipelined_ = ahead;
-    pop_.Step = StepStat;
-    send(QStringLiteral("STAT"));
-    if (!ahead)
-        return;
-    window_.Plan(2, [](int k) {
-        return k == 0 ? ListingWindow::Command{StepUidl, 0, QStringLiteral("UIDL\r\n")}
-                      : ListingWindow::Command{StepListAll, 0, QStringLiteral("LIST\r\n")};
     });
     writeAhead();
 }

@@ -24,14 +24,15 @@ struct PopSession;
 //
 // The log-on asks CAPA first. A plain connection to a server that offers STLS is encrypted
 // before anything else is sent; to one that offers no encryption, the name and password go
-// only if the session allows it. A server that announces PIPELINING is asked STAT after the
-// log-on, and its LIST / TOP walk is sent ahead of the replies, at most PipelineWindow
-// commands at a time; the log still shows each command just before its reply, and the rows
-// come out as from the walk one command at a time, which the other servers get. A listing sent
-// ahead proves itself: every LIST reply names its message, no TOP reply carries another status
-// line, and the list ends at the refused LIST past the count STAT gave, with nothing else on its
-// way. Any other reply means the replies have slipped against their commands: the connection is
-// dropped, and the mailbox is read anew one command at a time.
+// only if the session allows it. A server that announces PIPELINING is sent the password along
+// with the name, and STAT along with them (unless a question waits for the log-on), and its
+// LIST / TOP walk is sent ahead of the replies, at most PipelineWindow commands at a time; the log
+// still shows each command just before its reply, and the rows come out as from the walk one
+// command at a time, which the other servers get. A listing sent ahead proves itself: every LIST
+// reply names its message, no TOP reply carries another status line, and the list ends at the
+// refused LIST past the count STAT gave, with nothing else on its way. Any other reply means the
+// replies have slipped against their commands: the connection is dropped, and the mailbox is read
+// anew one command at a time.
 //
 // A server that announces UIDL is listed by its messages' unique ids: STAT, UIDL and LIST (the
 // whole mailbox in two multi-line replies; sent together where the server announces
@@ -140,10 +141,17 @@ private:
     Outcome capaReply(const QString& reply);
     Outcome stlsReply(const QString& reply);
     Outcome handshakeData(const QString& reply);
+    struct ListingWay {
+        bool ahead; // sent ahead of the replies
+        bool byIds; // by unique ids
+    };
+    ListingWay listingWay() const;
+    static QList<ListingWindow::Command> listingStart(ListingWay way);
+    void sendAhead(const QList<ListingWindow::Command>& commands);
     void sendUser();
     Outcome statReply(const QString& reply);
     void startWalk();
-    void beginIdListing(bool ahead);
+    void beginListing(ListingWay way, bool sent);
     Outcome uidlReply(const QString& reply);
     Outcome listAllReply(const QString& reply);
     void idListingFailed(const QString& reason);

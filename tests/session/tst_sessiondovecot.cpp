@@ -657,9 +657,17 @@ void TestSessionDovecot::wrongPasswordAborts() {
     QVERIFY(!rig.window.buttonEnabled.value(1));
     QVERIFY(!rig.session.ConnectionOpen());
     QCOMPARE(rig.list.Count(), 0);
-    QCOMPARE(rig.commandsFrom(0), QStringList({"CAPA", "USER anna", "PASS falsch"}));
-    QVERIFY(rig.logged.endsWith("--> SEND(1002): PASS <hidden>\r\n"
-                                "<-- RECEIVED: -ERR [AUTH] Authentication failed.\r\n"));
+    // Dovecot takes commands in batches: the listing's first commands went out with the name and
+    // the password, and their replies were never looked at.
+    QCOMPARE(rig.commandsFrom(0),
+             QStringList({"CAPA", "USER anna", "PASS falsch", "STAT", "UIDL", "LIST"}));
+    // The refusal is the last reply judged; the refusals of what went along with it, where they
+    // came in the same data, are only logged.
+    const QString refused = QStringLiteral("--> SEND(1002): PASS <hidden>\r\n"
+                                           "<-- RECEIVED: -ERR [AUTH] Authentication failed.\r\n");
+    const qsizetype at = rig.logged.indexOf(refused);
+    QVERIFY2(at >= 0, qPrintable(rig.logged.right(400)));
+    QVERIFY(!rig.logged.sliced(at + refused.size()).contains(QStringLiteral("--> SEND")));
     QVERIFY(!rig.logged.contains(QStringLiteral("falsch")));
 }
 

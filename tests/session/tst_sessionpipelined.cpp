@@ -70,6 +70,8 @@ private slots:
     void sameAsOneAtATime_data();
     void sameAsOneAtATime();
     void windowIsBounded();
+    void logOnGoesInOneWrite_data();
+    void logOnGoesInOneWrite();
     void misbehavingListing_data();
     void misbehavingListing();
     void rowsBeforeALossAreKept();
@@ -155,12 +157,13 @@ void TestSessionPipelined::sameAsOneAtATime() {
 // is topped up in one write once half of it has been answered.
 void TestSessionPipelined::windowIsBounded() {
     SessionRig rig;
-    FakeMailbox box = logOnAhead(rig, 1000, false);
-    QCOMPARE(rig.lastSent(), QStringLiteral("STAT\r\n"));
+    FakeMailbox box = logOnAhead(rig, StepMachine::PipelineWindow, false);
+    QVERIFY(rig.socket.sentText().endsWith(QStringLiteral("PASS geheim\r\nSTAT\r\n")));
     rig.socket.inject(box.reply(QStringLiteral("STAT")));
     const auto inFlight = [&] { return SentLines(rig).size() - 4; }; // after CAPA USER PASS STAT
     QCOMPARE(inFlight(), StepMachine::PipelineWindow);
-    QVERIFY(rig.socket.sentText().endsWith(QStringLiteral("LIST 512\r\nTOP 512 0\r\n")));
+    QVERIFY(rig.socket.sentText().endsWith(
+        QStringLiteral("LIST %1\r\nTOP %1 0\r\n").arg(StepMachine::PipelineWindow / 2)));
     const qsizetype writes = rig.socket.sent.size();
     // Replies to half the window less one: nothing more goes out.
     const QStringList lines = SentLines(rig);
@@ -173,6 +176,73 @@ void TestSessionPipelined::windowIsBounded() {
     QCOMPARE(rig.socket.sent.size(), writes + 1);
     QCOMPARE(inFlight() - (answered - 4), qsizetype(StepMachine::PipelineWindow));
     QCOMPARE(rig.list.Count(), StepMachine::PipelineWindow / 4);
+}
+
+// A server that takes commands in batches gets the name, the password and the listing's first
+// commands in one write; a refused name or password ends the session there, and a server that
+// deletes what is read (EXPIRE 0) gets nothing of the listing before the user has answered.
+void TestSessionPipelined::logOnGoesInOneWrite_data() {
+    QTest::addColumn<QString>("capabilities");
+    QTest::addColumn<QString>("userReply");
+    QTest::addColumn<QString>("passReply");
+    QTest::addColumn<QString>("batch");         // the write after CAPA's reply
+    QTest::addColumn<QStringList>("afterPass"); // the writes after the replies to USER and PASS
+    QTest::addColumn<bool>("aborted");
+
+    const QString ok = QStringLiteral("+OK\r\n");
+    const QString logOn = QStringLiteral("USER anna\r\nPASS geheim\r\n");
+    QTest::newRow("by ids") << "USER\r\nPIPELINING\r\nUIDL\r\n"
+                            << ok << ok << logOn + "STAT\r\nUIDL\r\nLIST\r\n"
+                            << QStringList{} << false;
+    QTest::newRow("walk") << "USER\r\nPIPELINING\r\n"
+                          << ok << ok << logOn + "STAT\r\n"
+                          << QStringList{} << false;
+    QTest::newRow("EXPIRE 0: the listing waits for the question")
+        << "USER\r\nPIPELINING\r\nUIDL\r\nEXPIRE 0\r\n"
+        << ok << ok << logOn << QStringList{"STAT\r\nUIDL\r\nLIST\r\n"} << false;
+    QTest::newRow("one at a time") << "USER\r\nUIDL\r\n"
+                                   << ok << ok << "USER anna\r\n"
+                                   << QStringList{"PASS geheim\r\n", "STAT\r\n"} << false;
+    QTest::newRow("name refused") << "USER\r\nPIPELINING\r\nUIDL\r\n"
+                                  << "-ERR wer?\r\n"
+                                  << "-ERR\r\n"
+                                  << logOn + "STAT\r\nUIDL\r\nLIST\r\n"
+                                  << QStringList{} << true;
+    QTest::newRow("password refused") << "USER\r\nPIPELINING\r\n"
+                                      << ok << "-ERR [AUTH]\r\n"
+                                      << logOn + "STAT\r\n"
+                                      << QStringList{} << true;
+}
+
+void TestSessionPipelined::logOnGoesInOneWrite() {
+    QFETCH(QString, capabilities);
+    QFETCH(QString, userReply);
+    QFETCH(QString, passReply);
+    QFETCH(QString, batch);
+    QFETCH(QStringList, afterPass);
+    QFETCH(bool, aborted);
+
+    SessionRig rig;
+    FakeMailbox box = mailbox(2);
+    box.capabilities = capabilities;
+    rig.prompts.answerNext(Prompts::Answer::Yes); // lists despite EXPIRE 0
+    rig.session.ConnectSession();
+    rig.socket.inject(box.greeting);
+    rig.socket.inject(box.reply(QStringLiteral("CAPA")));
+    QCOMPARE(rig.socket.sent.last(), batch);
+    const qsizetype writes = rig.socket.sent.size();
+    // Whatever followed a refusal in the same data is not looked at.
+    rig.socket.inject(userReply + (aborted ? passReply + "+OK 2 300\r\n" : QString()));
+    if (!aborted)
+        rig.socket.inject(passReply);
+    QCOMPARE(rig.socket.sent.mid(writes, afterPass.size()), afterPass);
+    QCOMPARE(!rig.prompts.shown.isEmpty() && rig.prompts.shown.last().icon == Prompts::Icon::Error,
+             aborted);
+    if (aborted) {
+        QCOMPARE(rig.socket.sent.size(), writes);
+        QCOMPARE(rig.list.Count(), 0);
+        QVERIFY(!rig.log.text().contains(QStringLiteral("SEND(1001): STAT")));
+    }
 }
 
 // A server whose replies to a listing sent ahead do not match their commands: a reply

@@ -211,7 +211,10 @@ void TestSessionProvider::pipelinedListingReadsAsTheWalk() {
     auto ahead = rig(plain_);
     Transcript aheadLog(ahead->log);
     QVERIFY(ahead->logOn() && ahead->resting());
-    QVERIFY(ahead->socket.sent.contains(QStringLiteral("UIDL\r\nLIST\r\n")));
+    // The password and the listing's first commands went out with the name.
+    QVERIFY(ahead->socket.sent.join(QString()).contains(
+        QStringLiteral("USER %1\r\nPASS %2\r\nSTAT\r\nUIDL\r\nLIST\r\n")
+            .arg(plain_.user(), plain_.password())));
     QVERIFY(walk->socket.sent.contains(QStringLiteral("UIDL\r\n")));
     // The window went out before the replies: far fewer sends than commands.
     QVERIFY(ahead->socket.sent.size() < 20);

@@ -900,12 +900,16 @@ void TestStepMachine::expiryAskedBeforeTheListing() {
         rig.host.encrypted = true;
         rig.host.allowExpiry = yes;
         rig.replyInStep(StepCapa, QStringLiteral("+OK\r\nEXPIRE 0\r\nPIPELINING\r\n.\r\n"));
+        // Name and password went out together, the listing not yet.
+        QVERIFY(rig.host.calls.contains(QStringLiteral("ahead USER anna\r\nPASS geheim\r\n")));
         rig.machine.HandleReply(QStringLiteral("+OK\r\n"));
         rig.host.calls.clear();
         rig.machine.HandleReply(QStringLiteral("+OK Logged in.\r\n"));
         QStringList expected{"logged on, delay 0", "expiry?"};
+        // Only then the listing's first command goes out (ahead, as the server takes batches).
         if (yes)
-            expected << "send STAT\r\n";
+            expected << "ahead STAT\r\n"
+                     << "await STAT\r\n";
         QCOMPARE(rig.host.calls, expected);
     }
 }

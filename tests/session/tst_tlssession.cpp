@@ -283,9 +283,8 @@ void TestTlsSession::umlautsAndEuroSignLogOn() {
     QVERIFY2(r->logOn() && r->resting(), qPrintable(r->logged + r->prompts.lastText()));
     QCOMPARE(r->column(3), QStringList{"Preis"});
     // Sent as UTF-8, logged as typed.
-    QCOMPARE(r->socket.sent.mid(0, 2),
-             QStringList({QStringLiteral("CAPA\r\n"),
-                          QString::fromLatin1("USER j\xc3\xbcrgen\xe2\x82\xac\r\n")}));
+    QVERIFY(r->socket.sent.join(QString()).startsWith(
+        QStringLiteral("CAPA\r\n") + QString::fromLatin1("USER j\xc3\xbcrgen\xe2\x82\xac\r\n")));
     QVERIFY(r->logged.contains(QStringLiteral("--> SEND(1001): USER jürgen€\r\n")));
     QVERIFY(dovecot_.log().contains(QStringLiteral("Login: user=<jürgen€>")));
 }
