@@ -11,13 +11,23 @@
 #   scripts/bench.sh dispatchers [MESSAGES] [PAIRS]
 #                                       the listing under Qt's and under GLib's event dispatcher,
 #                                       PAIRS runs of each taken in turn (default 2,000 and 5)
-#   scripts/bench.sh rtt [MESSAGES] [ROUNDS]
+#   scripts/bench.sh rtt [MESSAGES] [ROUNDS] [VARIANTS]
 #                                       the listing at 0, 10 and 40 ms round-trip time through
-#                                       the benchmark's delaying relay (raw, rawpipe, poplib,
-#                                       window; default 2,000 messages and 3 rounds), then a table
-#                                       of the medians and their ratios to the pipelined client.
-#                                       A sequential client needs about 2 x MESSAGES round trips:
-#                                       at 40 ms and 2,000 messages, some 160 s per variant and round
+#                                       the benchmark's delaying relay (default 2,000 messages, 3
+#                                       rounds and the variants rawall, rawpipe, window and start:
+#                                       the floor, the pipelined client, the main window and the
+#                                       program started as a process), then the tables of the
+#                                       medians and their ratios to rawall: from the start (the
+#                                       connect; the program's process start) to the end of the
+#                                       list, from USER to the end and from the start to USER.
+#                                       VARIANTS replaces window,start beside rawall and rawpipe
+#                                       (e.g. window,start,raw,poplib: a sequential client needs
+#                                       about 2 x MESSAGES round trips, some 160 s per round at
+#                                       40 ms and 2,000 messages)
+#   scripts/bench.sh preview [ROUNDS] [RTT...]
+#                                       the preview of a 5 MB message in three parts, the main
+#                                       window shown, against a raw client's TOP n 200 of it, at
+#                                       each round-trip time (default 7 rounds at 0 ms)
 # The listing benchmark starts a private Dovecot (scripts/dovecot-fixture.sh) and shows the main
 # window under Xvfb.
 set -euo pipefail
@@ -40,25 +50,44 @@ if [ "${1:-}" = listing ]; then
     listing "$@"
     exit
 fi
-# Each round trip's run prints as it goes; the table at the end has one row per variant and one
-# column per round trip: the median and, in brackets, its ratio to the pipelined raw client.
+# Each round trip's run prints as it goes; the tables at the end have one row per variant and
+# one column per round trip: the median and, in brackets, its ratio to the floor (rawall).
 if [ "${1:-}" = rtt ]; then
     messages=${2:-2000}
     rounds=${3:-3}
+    variants=${4:-window,start}
     out=$(mktemp)
     trap 'rm -f "$out"' EXIT
     for rtt in 0 10 40; do
         echo "== round trip $rtt ms"
-        listing "$messages" "$rounds" raw,rawpipe,poplib,window "$rtt" | tee /dev/stderr |
-            awk -v rtt="$rtt" '$1 ~ /^(raw|rawpipe|poplib|window)$/ && NF >= 8 { print rtt, $1, $2, $6 }' >>"$out"
+        listing "$messages" "$rounds" "-raw,rawall,$variants" "$rtt" | tee /dev/stderr |
+            awk -v rtt="$rtt" 'NF == 12 && $1 != "variant" && $1 != "round" {
+                print rtt, $1, $2, $9, $10, $11, $12 }' >>"$out"
     done 2>&1
     echo
-    echo "$messages messages, $rounds rounds: median ms (ratio to rawpipe)"
-    awk '{ cell[$2, $1] = sprintf("%.0f (%.2f)", $3, $4); if (!($2 in seen)) { seen[$2] = 1; order[n++] = $2 } }
-        END { printf "| %-8s | %16s | %16s | %16s |\n", "variant", "0 ms", "10 ms", "40 ms"
-              printf "|----------|-----------------:|-----------------:|-----------------:|\n"
-              for (i = 0; i < n; ++i) { v = order[i]
-                  printf "| %-8s | %16s | %16s | %16s |\n", v, cell[v, 0], cell[v, 10], cell[v, 40] } }' "$out"
+    echo "$messages messages, $rounds rounds: median ms (ratio to rawall)"
+    awk '{ if (!($2 in seen)) { seen[$2] = 1; order[n++] = $2 }
+           total[$2, $1] = sprintf("%.0f (%s)", $3, $4)
+           user[$2, $1] = $5 == "-" ? "-" : sprintf("%.0f (%s)", $5, $6)
+           before[$2, $1] = $7 == "-" ? "-" : sprintf("%.0f", $7) }
+        function table(title, cell,    i, v) {
+            printf "\n%s\n| %-8s | %16s | %16s | %16s |\n", title, "variant", "0 ms", "10 ms", "40 ms"
+            printf "|----------|-----------------:|-----------------:|-----------------:|\n"
+            for (i = 0; i < n; ++i) { v = order[i]
+                printf "| %-8s | %16s | %16s | %16s |\n", v, cell[v, 0], cell[v, 10], cell[v, 40] } }
+        END { table("start (connect; process start) to the end of the list", total)
+              table("USER to the end of the list", user)
+              table("start to USER", before) }' "$out"
+    exit
+fi
+if [ "${1:-}" = preview ]; then
+    rounds=${2:-7}
+    rtts=("${@:3}")
+    [ ${#rtts[@]} -gt 0 ] || rtts=(0)
+    for rtt in "${rtts[@]}"; do
+        echo "== round trip $rtt ms"
+        listing 20 "$rounds" -raw,rawtop,preview "$rtt"
+    done
     exit
 fi
 # Each run gives the core's and the window's time as a ratio to the raw client of the same run;
