@@ -21,19 +21,21 @@ struct Entry {
 // Groups of at most this many rows are put in order in place.
 constexpr ptrdiff_t SmallGroup = 16;
 
-template <typename Unit> class RadixSort {
+// KeyOf gives the key of an index as a std::span<const Unit>.
+template <typename Unit, typename KeyOf> class RadixSort {
 public:
     static constexpr size_t PerChunk = sizeof(quint64) / sizeof(Unit);
 
-    RadixSort(const std::vector<std::span<const Unit>>& keys, bool ascending)
-        : keys_(keys)
+    RadixSort(size_t count, KeyOf keyOf, bool ascending)
+        : count_(count)
+        , keyOf_(keyOf)
         , ascending_(ascending) {}
 
     void sort(std::vector<int>& order) {
         // The first pass reads the keys in the order the rows are kept, which is the order of
         // their memory.
-        std::vector<Entry> first(keys_.size());
-        for (size_t i = 0; i < keys_.size(); ++i)
+        std::vector<Entry> first(count_);
+        for (size_t i = 0; i < count_; ++i)
             first[i] = load(static_cast<int>(i), 0);
         entries_.resize(order.size());
         for (size_t i = 0; i < order.size(); ++i)
@@ -60,7 +62,7 @@ private:
     };
 
     Entry load(int index, size_t offset) const {
-        const std::span<const Unit> key = keys_[static_cast<size_t>(index)];
+        const std::span<const Unit> key = keyOf_(index);
         const size_t left = key.size() > offset ? key.size() - offset : 0;
         quint64 chunk = 0;
         for (size_t i = 0; i < PerChunk; ++i) {
@@ -123,7 +125,8 @@ private:
         }
     }
 
-    const std::vector<std::span<const Unit>>& keys_;
+    const size_t count_;
+    const KeyOf keyOf_;
     const bool ascending_;
     std::vector<Entry> entries_;
     std::vector<Group> groups_;
@@ -135,22 +138,31 @@ namespace MessageListOrder {
 
 void SortByKeys(std::vector<int>& order, const std::vector<std::span<const quint8>>& keys,
                 bool ascending) {
-    RadixSort<quint8>(keys, ascending).sort(order);
+    const auto keyOf = [&keys](int i) { return keys[static_cast<size_t>(i)]; };
+    RadixSort<quint8, decltype(keyOf)>(keys.size(), keyOf, ascending).sort(order);
 }
 
-// The texts are folded into one buffer, a text of ASCII letters alone without a string of its
-// own. Where no folded unit lies above 0xFF, one byte per unit orders the same and puts twice as
-// many units into each part.
+// The texts are folded into one buffer, a text of ASCII characters alone without a string of
+// its own. While no folded unit lies above 0xFF the buffer holds one byte per unit, which orders
+// the same and puts twice as many units into each part; the first wider unit turns it into one
+// of UTF-16 units.
 void SortByFoldedTexts(std::vector<int>& order, int count,
                        const std::function<QStringView(int)>& textOf, bool ascending) {
     const auto rows = static_cast<size_t>(std::max(count, 0));
     size_t total = 0;
     for (size_t i = 0; i < rows; ++i)
         total += static_cast<size_t>(textOf(static_cast<int>(i)).size());
-    std::vector<char16_t> units;
-    units.reserve(total);
+    std::vector<quint8> narrow;
+    std::vector<char16_t> wide;
+    bool isWide = false;
+    narrow.reserve(total);
+    const auto append = [&](char16_t unit) {
+        if (isWide)
+            wide.push_back(unit);
+        else
+            narrow.push_back(static_cast<quint8>(unit));
+    };
     std::vector<size_t> ends(rows);
-    char16_t highest = 0;
     for (size_t i = 0; i < rows; ++i) {
         const QStringView text = textOf(static_cast<int>(i));
         const bool ascii =
@@ -158,32 +170,36 @@ void SortByFoldedTexts(std::vector<int>& order, int count,
         if (ascii) {
             for (const QChar c : text) {
                 const char16_t u = c.unicode();
-                units.push_back(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
+                append(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
             }
         } else {
             const QString folded = text.toString().toCaseFolded();
-            for (const QChar c : folded) {
-                units.push_back(c.unicode());
-                highest = std::max(highest, c.unicode());
+            const bool fitsByte = std::all_of(folded.begin(), folded.end(), [](QChar c) {
+                return c.unicode() <= std::numeric_limits<quint8>::max();
+            });
+            if (!isWide && !fitsByte) {
+                wide.reserve(total);
+                wide.assign(narrow.begin(), narrow.end());
+                narrow = {};
+                isWide = true;
             }
+            for (const QChar c : folded)
+                append(c.unicode());
         }
-        ends[i] = units.size();
+        ends[i] = isWide ? wide.size() : narrow.size();
     }
-    const auto spans = [&]<typename Unit>(const Unit* data) {
-        std::vector<std::span<const Unit>> keys(rows);
-        for (size_t i = 0; i < rows; ++i) {
-            const size_t begin = i == 0 ? 0 : ends[i - 1];
-            keys[i] = std::span<const Unit>(data + begin, ends[i] - begin);
-        }
-        return keys;
+    const auto sortBy = [&]<typename Unit>(const std::vector<Unit>& units) {
+        const auto keyOf = [&](int i) {
+            const auto at = static_cast<size_t>(i);
+            const size_t begin = at == 0 ? 0 : ends[at - 1];
+            return std::span<const Unit>(units.data() + begin, ends[at] - begin);
+        };
+        RadixSort<Unit, decltype(keyOf)>(rows, keyOf, ascending).sort(order);
     };
-    if (highest <= std::numeric_limits<quint8>::max()) {
-        const std::vector<quint8> bytes(units.begin(), units.end());
-        units = {};
-        RadixSort<quint8>(spans(bytes.data()), ascending).sort(order);
-    } else {
-        RadixSort<char16_t>(spans(units.data()), ascending).sort(order);
-    }
+    if (isWide)
+        sortBy(wide);
+    else
+        sortBy(narrow);
 }
 
 } // namespace MessageListOrder
