@@ -33,6 +33,12 @@ struct SelectionFixture {
     MessageSelection selection{list, model};
 };
 
+// Four messages whose sizes put them in the order 2 3 1 4.
+const QList<TestMessage> FourBySize = {{1, 300, "", "", "", ""},
+                                       {2, 100, "", "", "", ""},
+                                       {3, 200, "", "", "", ""},
+                                       {4, 400, "", "", "", ""}};
+
 // The table's stand-in for ToggleMarksOfSelection: the character code of Enter.
 constexpr int EnterKey = 13;
 
@@ -221,10 +227,7 @@ void TestMessageSelection::invertScatteredSelectionOnLongList() {
 
 void TestMessageSelection::selectionAndFocusFollowTheirRowsWhenSorted() {
     SelectionFixture f(0);
-    FillLikeSession(f.list, {{1, 300, "", "", "", ""},
-                             {2, 100, "", "", "", ""},
-                             {3, 200, "", "", "", ""},
-                             {4, 400, "", "", "", ""}});
+    FillLikeSession(f.list, FourBySize);
     f.set("1010", "0100");
     f.model.setCurrentIndex(f.list.index(2, 0), QItemSelectionModel::NoUpdate);
 
@@ -274,10 +277,7 @@ void TestMessageSelection::scatteredSelectionFollowsItsRowsThroughSorts() {
 // selection change, as the toolkit tells nobody when it keeps a selection through a sort itself.
 void TestMessageSelection::sortIsNoSelectionChange() {
     SelectionFixture f(0);
-    FillLikeSession(f.list, {{1, 300, "", "", "", ""},
-                             {2, 100, "", "", "", ""},
-                             {3, 200, "", "", "", ""},
-                             {4, 400, "", "", "", ""}});
+    FillLikeSession(f.list, FourBySize);
     f.set("1010", "0000");
     QSignalSpy changed(&f.model, &QItemSelectionModel::selectionChanged);
     f.list.SetSortKey(MessageRow::SizeSortKey);
