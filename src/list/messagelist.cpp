@@ -1,13 +1,14 @@
 #include "list/messagelist.h"
 
 #include "list/messagecolumns.h"
+#include "list/messagelistorder.h"
 #include "mail/mailtext.h"
 #include "util/visibletext.h"
 
 #include <QTimerEvent>
 
 #include <algorithm>
-#include <numeric>
+#include <span>
 #include <utility>
 
 namespace {
@@ -50,28 +51,6 @@ QString ToolTipOf(const MessageRow& row, int column) {
     default:
         return {};
     }
-}
-
-// The first eight units of a case-folded text as one number that orders as the texts do where
-// it differs: units below 0xFF as bytes, the first unit from 0xFF on as 0xFF with the rest 0xFF,
-// a shorter text padded with zeros. Where two numbers are equal the texts must be compared.
-quint64 FoldedPrefix(QStringView folded) {
-    quint64 prefix = 0;
-    bool wide = false;
-    for (qsizetype i = 0; i < 8; ++i) {
-        const char16_t c = i < folded.size() ? folded[i].unicode() : 0;
-        wide = wide || c >= 0xFF;
-        prefix = (prefix << 8) | (wide ? 0xFFu : c);
-    }
-    return prefix;
-}
-
-// The first eight bytes of a key, big-endian, padded with zeros.
-quint64 KeyPrefix(const QByteArray& key) {
-    quint64 prefix = 0;
-    for (qsizetype i = 0; i < 8; ++i)
-        prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-    return prefix;
 }
 
 } // namespace
@@ -356,52 +335,24 @@ int MessageList::sortedInsertIndex(int stored) const {
 
 // The rows stay where they are stored; only their display order changes. Persistent indexes
 // (selection, focus row) follow their rows through one layout change.
-// Each row's key is reduced once to a number that decides most comparisons (KeyPrefix,
-// FoldedPrefix); only rows whose numbers are equal compare their keys, a text column's keys
-// case-folded once for that. The rows are read in the order they are stored, which is the
-// order of their memory.
 void MessageList::sortRows() {
     ShowPendingRows();
-    const bool collated = IsReadable(sortKey_);
-    const auto k = static_cast<size_t>(sortKey_ - MessageRow::FirstReadable);
-    std::vector<quint64> prefixes;
-    prefixes.reserve(rows_.size());
-    std::vector<QString> folded;
-    if (!collated)
-        folded.reserve(rows_.size());
-    for (const MessageRow& row : rows_) {
-        if (collated) {
-            prefixes.push_back(KeyPrefix(row.SortKeys[k]));
-        } else {
-            folded.push_back(Shown(row, sortKey_).toString().toCaseFolded());
-            prefixes.push_back(FoldedPrefix(folded.back()));
-        }
-    }
-    std::vector<std::pair<quint64, int>> keyed;
-    keyed.reserve(order_.size());
-    for (const int stored : order_)
-        keyed.emplace_back(prefixes[static_cast<size_t>(stored)], stored);
-    prefixes = {};
-    const auto compareTies = [&](int a, int b) {
-        if (collated)
-            return CompareKeys(rows_[static_cast<size_t>(a)].SortKeys[k],
-                               rows_[static_cast<size_t>(b)].SortKeys[k]);
-        return QtPrivate::compareStrings(QStringView(folded[static_cast<size_t>(a)]),
-                                         QStringView(folded[static_cast<size_t>(b)]),
-                                         Qt::CaseSensitive);
-    };
+    std::vector<int> sorted = order_;
     const bool ascending = sortOrder_ == Qt::AscendingOrder;
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-        const int c =
-            a.first != b.first ? (a.first < b.first ? -1 : 1) : compareTies(a.second, b.second);
-        return ascending ? c < 0 : c > 0;
-    });
-    folded = {};
-    std::vector<int> sorted;
-    sorted.reserve(keyed.size());
-    for (const auto& [prefix, stored] : keyed)
-        sorted.push_back(stored);
-    keyed = {};
+    if (IsReadable(sortKey_)) {
+        const auto k = static_cast<size_t>(sortKey_ - MessageRow::FirstReadable);
+        std::vector<std::span<const quint8>> keys;
+        keys.reserve(rows_.size());
+        for (const MessageRow& row : rows_)
+            keys.emplace_back(reinterpret_cast<const quint8*>(row.SortKeys[k].constData()),
+                              static_cast<size_t>(row.SortKeys[k].size()));
+        MessageListOrder::SortByKeys(sorted, keys, ascending);
+    } else {
+        MessageListOrder::SortByFoldedTexts(
+            sorted, static_cast<int>(rows_.size()),
+            [this](int stored) { return Shown(rows_[static_cast<size_t>(stored)], sortKey_); },
+            ascending);
+    }
     if (sorted == order_)
         return;
 

@@ -3,6 +3,7 @@
 #include "list/messagelist.h"
 
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -173,15 +174,19 @@ void MessageSelection::followAppend(int first, int last) {
 }
 
 // With nothing selected there is nothing for the toolkit to track either.
+//
+// A sort is no selection change: the same messages stay selected, and the toolkit's own way
+// through a sort tells nobody either. Both steps keep quiet, so that a view does not take the
+// whole selection as changed twice (a view with an assistive tool running lists every selected
+// cell for that).
 void MessageSelection::holdForSort() {
     heldRows_.clear();
     const std::vector<bool>* bits = wholeRowBits();
     if (!bits || std::find(bits->begin(), bits->end(), true) == bits->end())
         return;
     heldRows_ = *bits;
-    ownChange_ = true;
+    const QSignalBlocker quiet(&selection_);
     selection_.clearSelection();
-    ownChange_ = false;
 }
 
 void MessageSelection::restoreAfterSort(const QList<int>& newRowOf) {
@@ -192,6 +197,7 @@ void MessageSelection::restoreAfterSort(const QList<int>& newRowOf) {
         if (heldRows_[old])
             rows[static_cast<size_t>(newRowOf[static_cast<qsizetype>(old)])] = true;
     heldRows_.clear();
+    const QSignalBlocker quiet(&selection_);
     selectRows(rows);
 }
 

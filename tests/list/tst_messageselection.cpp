@@ -33,6 +33,12 @@ struct SelectionFixture {
     MessageSelection selection{list, model};
 };
 
+// Four messages whose sizes put them in the order 2 3 1 4.
+const QList<TestMessage> FourBySize = {{1, 300, "", "", "", ""},
+                                       {2, 100, "", "", "", ""},
+                                       {3, 200, "", "", "", ""},
+                                       {4, 400, "", "", "", ""}};
+
 // The table's stand-in for ToggleMarksOfSelection: the character code of Enter.
 constexpr int EnterKey = 13;
 
@@ -50,6 +56,7 @@ private slots:
     void invertScatteredSelectionOnLongList();
     void selectionAndFocusFollowTheirRowsWhenSorted();
     void scatteredSelectionFollowsItsRowsThroughSorts();
+    void sortIsNoSelectionChange();
     void selectedRowTextIsTheFocusRow();
     void rowBitsFollowEveryChange();
 };
@@ -220,10 +227,7 @@ void TestMessageSelection::invertScatteredSelectionOnLongList() {
 
 void TestMessageSelection::selectionAndFocusFollowTheirRowsWhenSorted() {
     SelectionFixture f(0);
-    FillLikeSession(f.list, {{1, 300, "", "", "", ""},
-                             {2, 100, "", "", "", ""},
-                             {3, 200, "", "", "", ""},
-                             {4, 400, "", "", "", ""}});
+    FillLikeSession(f.list, FourBySize);
     f.set("1010", "0100");
     f.model.setCurrentIndex(f.list.index(2, 0), QItemSelectionModel::NoUpdate);
 
@@ -267,6 +271,27 @@ void TestMessageSelection::scatteredSelectionFollowsItsRowsThroughSorts() {
     QCOMPARE(f.list.RowText(count), QString::number(count));
     QVERIFY(f.model.isSelected(f.list.index(count - 1, 3)));
     QCOMPARE(f.model.selectedIndexes().size(), 1);
+}
+
+// The same messages stay selected through a sort, in their new places; nobody is told of a
+// selection change, as the toolkit tells nobody when it keeps a selection through a sort itself.
+void TestMessageSelection::sortIsNoSelectionChange() {
+    SelectionFixture f(0);
+    FillLikeSession(f.list, FourBySize);
+    f.set("1010", "0000");
+    QSignalSpy changed(&f.model, &QItemSelectionModel::selectionChanged);
+    f.list.SetSortKey(MessageRow::SizeSortKey);
+    f.list.SetSortingOn(true); // 2 3 1 4
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(f.selected(), QString("0110"));
+    QCOMPARE(f.model.selectedRows().size(), 2);
+    QVERIFY(f.model.isRowSelected(1) && f.model.isRowSelected(2));
+
+    // The bits still follow the selection afterwards.
+    f.model.select(f.list.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(f.selected(), QString("1110"));
+    QCOMPARE(*f.selection.wholeRowBits(), (std::vector<bool>{true, true, true, false}));
 }
 
 void TestMessageSelection::selectedRowTextIsTheFocusRow() {
