@@ -11,6 +11,7 @@ tests=(
   tst_sessionhostile tst_sessionrest tst_deletion tst_commandinjection
   tst_messagelist tst_headerfields tst_messageselection tst_mailtext tst_messagepreview
   tst_htmltext tst_visibletext tst_sessionids tst_replyframer tst_listingunits
+  tst_messagelistorder
 )
 # Only the tests this tree has.
 present=()
