@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <mutex>
@@ -78,12 +79,29 @@ qint64 CharsetTestsMade() {
 }
 
 std::optional<QString> TextInCharset(QByteArrayView bytes, QByteArrayView charset) {
+    QString text;
+    if (!AppendTextInCharset(text, bytes, charset))
+        return std::nullopt;
+    return text;
+}
+
+// The converter's UTF-8 goes into the text buffer by buffer: a large part is held once, as the
+// text, not as UTF-8 before it.
+bool AppendTextInCharset(QString& text, QByteArrayView bytes, QByteArrayView charset) {
     Converter converter(CharsetName(charset));
     if (!converter.valid())
-        return std::nullopt;
-    QByteArray utf8;
-    utf8.reserve(bytes.size());
+        return false;
     char buffer[4096];
+    // Whole characters come out of the converter, so the pieces decode as the whole would.
+    QStringDecoder utf8(QStringConverter::Utf8);
+    qsizetype length = text.size();
+    text.reserve(length + bytes.size() + 1);
+    const auto append = [&](QByteArrayView piece) {
+        // No piece of UTF-8 takes more UTF-16 units than it has bytes.
+        text.resize(length + piece.size());
+        length = utf8.appendToBuffer(text.data() + length, piece) - text.constData();
+        text.truncate(length);
+    };
     const char* in = bytes.data();
     size_t inLeft = static_cast<size_t>(bytes.size());
     // Each round converts into the buffer or skips a byte: linear in the input.
@@ -92,10 +110,10 @@ std::optional<QString> TextInCharset(QByteArrayView bytes, QByteArrayView charse
         size_t outLeft = sizeof buffer;
         const bool done = converter.convert(in, inLeft, out, outLeft);
         const int error = errno;
-        utf8.append(buffer, out - buffer);
+        append(QByteArrayView(buffer, out - buffer));
         if (done || error == E2BIG)
             continue;
-        utf8 += ReplacementCharacter;
+        append(ReplacementCharacter);
         if (error == EINVAL) // a sequence cut off at the end
             break;
         ++in; // no character of the charset: marked and skipped
@@ -104,6 +122,6 @@ std::optional<QString> TextInCharset(QByteArrayView bytes, QByteArrayView charse
     char* out = buffer;
     size_t outLeft = sizeof buffer;
     converter.finish(out, outLeft);
-    utf8.append(buffer, out - buffer);
-    return QString::fromUtf8(utf8);
+    append(QByteArrayView(buffer, out - buffer));
+    return true;
 }

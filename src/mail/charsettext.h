@@ -20,3 +20,6 @@ qint64 CharsetTestsMade();
 // converted (a byte sequence that is no character of the charset, or one cut off at the end)
 // is marked with U+FFFD, one mark for each byte skipped, and the text goes on after it.
 std::optional<QString> TextInCharset(QByteArrayView bytes, QByteArrayView charset);
+// The same text appended to text, without a text of its own in between; false, with text
+// unchanged, when the platform does not know the charset.
+bool AppendTextInCharset(QString& text, QByteArrayView bytes, QByteArrayView charset);

@@ -2,6 +2,11 @@
 
 #include <QByteArrayView>
 #include <QSet>
+#include <QStringEncoder>
+
+#include <glib.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,7 +73,8 @@ enum class BoundaryLine { None, Delimiter, Close };
 class Shaper {
 public:
     explicit Shaper(ParsableMessage& message)
-        : message_(message) {}
+        : message_(message)
+        , bytes_(message.storage.get()) {}
 
     // Takes the next line of the message, its line end included; false once the message is
     // cut.
@@ -88,23 +94,28 @@ public:
             inHeader_ = boundary == BoundaryLine::Delimiter; // a part's header follows
             inField_ = false;
         }
-        message_.bytes += line;
+        append(line);
         return true;
     }
 
 private:
+    void append(QByteArrayView bytes) {
+        g_byte_array_append(bytes_, reinterpret_cast<const guint8*>(bytes.data()),
+                            static_cast<guint>(bytes.size()));
+    }
+
     // Takes a line of a header (and says so), or ends the header before a line that is no
     // header field (and leaves the line to the body).
     bool takenAsHeaderLine(QByteArrayView line, QByteArrayView text) {
         if (text.isEmpty()) {
             inHeader_ = false;
-            message_.bytes += line;
+            append(line);
             return true;
         }
         const bool continued = inField_ && IsBlank(text[0]);
         const qsizetype nameEnd = continued ? -1 : FieldNameEnd(text);
         if ((!continued && nameEnd < 0) || boundaryLine(text) != BoundaryLine::None) {
-            message_.bytes += "\r\n";
+            append("\r\n");
             inHeader_ = false;
             return false;
         }
@@ -113,12 +124,12 @@ private:
             if (inContentType_)
                 declare(BoundaryIn(text));
             if (!message_.cut)
-                message_.bytes += line;
+                append(line);
             return true;
         }
         inContentType_ = text.first(nameEnd).compare("Content-Type", Qt::CaseInsensitive) == 0;
         if (!inContentType_) {
-            message_.bytes += line;
+            append(line);
             return true;
         }
         declare(BoundaryIn(text));
@@ -126,9 +137,9 @@ private:
         if (message_.cut)
             return true;
         if (IsTextWithoutSubtype(text.sliced(valueStart)))
-            message_.bytes += WithPlainSubtype(line, valueStart);
+            append(WithPlainSubtype(line, valueStart));
         else
-            message_.bytes += line;
+            append(line);
         return true;
     }
 
@@ -162,6 +173,7 @@ private:
     }
 
     ParsableMessage& message_;
+    GByteArray* bytes_;
     QSet<QByteArray> boundaries_;
     int boundaryLines_ = 0;
     qint64 comparisons_ = 0;     // lines starting with "--" times the boundaries declared then
@@ -172,25 +184,35 @@ private:
 
 } // namespace
 
+// Each line is turned into bytes on its own, in a buffer used again for the next: the reply is
+// never copied whole before the copy that GMime reads.
 ParsableMessage MessageForParser(const QString& reply) {
-    const QByteArray bytes = reply.toLatin1();
-    qsizetype at = bytes.indexOf("\r\n");
-    at = at < 0 ? bytes.size() : at + 2;
-    qsizetype end = bytes.size();
-    if (bytes.endsWith("\r\n.\r\n"))
+    const QStringView text(reply);
+    qsizetype at = text.indexOf(u"\r\n");
+    at = at < 0 ? text.size() : at + 2;
+    qsizetype end = text.size();
+    if (text.endsWith(u"\r\n.\r\n"))
         end -= 3;
     ParsableMessage message;
-    message.bytes.reserve(end - at);
+    message.storage.reset(
+        g_byte_array_sized_new(static_cast<guint>(std::max<qsizetype>(0, end - at))),
+        g_byte_array_unref);
     Shaper shaper(message);
+    QStringEncoder latin1(QStringConverter::Latin1);
+    QByteArray line;
     while (at < end) {
-        qsizetype lineEnd = bytes.indexOf('\n', at);
+        qsizetype lineEnd = text.indexOf(u'\n', at);
         lineEnd = lineEnd < 0 || lineEnd >= end ? end : lineEnd + 1;
-        const bool stuffed = lineEnd - at > 1 && bytes[at] == '.' && bytes[at + 1] == '.';
-        const QByteArrayView line(bytes.constData() + at + (stuffed ? 1 : 0),
-                                  lineEnd - at - (stuffed ? 1 : 0));
+        const bool stuffed = lineEnd - at > 1 && text[at] == u'.' && text[at + 1] == u'.';
+        const QStringView lineText =
+            text.sliced(at + (stuffed ? 1 : 0), lineEnd - at - (stuffed ? 1 : 0));
         at = lineEnd;
+        line.resize(lineText.size());
+        latin1.appendToBuffer(line.data(), lineText);
         if (!shaper.add(line))
             break;
     }
+    message.bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(message.storage->data),
+                                            static_cast<qsizetype>(message.storage->len));
     return message;
 }

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+struct _GByteArray; // GLib's GByteArray
+
 // A TOP answer made into the message that GMime parses, in one pass over its lines: the status
 // line and the final dot line go, dot-stuffing is undone, and the message is shaped as a
 // standard MIME reader reads it where GMime would read it otherwise:
@@ -14,7 +18,10 @@
 //   boundaries compared with such lines past MaxBoundaryComparisons: GMime compares each line
 //   starting with "--" with every boundary open and makes an object of every part, and a
 //   server can send hundreds of thousands of them.
+// The bytes are kept in a GLib byte array (storage) that GMime's memory stream can read in
+// place; bytes is a view of it, valid while the message lives.
 struct ParsableMessage {
+    std::shared_ptr<_GByteArray> storage;
     QByteArray bytes;
     bool cut = false; // too deep a nesting or too many parts; the bytes end before them
 };

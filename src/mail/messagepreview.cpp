@@ -34,40 +34,47 @@ QString HeaderLine(GMimeObject* message, const char* name, const char* label) {
            ReadableHeaderText(raw.trimmed(), ShownFieldLength) + QLatin1Char('\n');
 }
 
-// The part's content with its transfer encoding undone, as bytes.
-QByteArray DecodedContent(GMimePart* part) {
-    GMimeDataWrapper* content = g_mime_part_get_content(part);
-    if (!content)
-        return {};
-    GPtr<GMimeStream> out(g_mime_stream_mem_new());
-    g_mime_data_wrapper_write_to_stream(content, out.get());
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
-    return QByteArray(reinterpret_cast<const char*>(bytes->data),
-                      static_cast<qsizetype>(bytes->len));
-}
-
 // The most bytes of a part read for the view: it shows at most MaxViewLength characters, and
 // no character takes more than four bytes (HTML may take more, and is then shown shortened).
 constexpr qsizetype MaxPartBytes = 4 * MaxViewLength;
 
-QString TextOfPart(GMimeObject* object) {
-    QByteArray bytes = DecodedContent(GMIME_PART(object));
+// Replaces each CR LF from start on by LF, in place.
+void WithLfAfter(QString& text, qsizetype start) {
+    QChar* chars = text.data();
+    qsizetype kept = start;
+    for (qsizetype at = start; at < text.size(); ++at)
+        if (chars[at] != u'\r' || at + 1 == text.size() || chars[at + 1] != u'\n')
+            chars[kept++] = chars[at];
+    text.truncate(kept);
+}
+
+// Appends the part's text: the part may be megabytes, so a plain text goes straight into the
+// text, never through a copy of its own.
+void AppendTextOfPart(QString& text, GMimeObject* object) {
+    // The content with its transfer encoding undone, read where the stream holds it.
+    GPtr<GMimeStream> decoded(g_mime_stream_mem_new());
+    if (GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(object)))
+        g_mime_data_wrapper_write_to_stream(content, decoded.get());
+    const GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(decoded.get()));
+    QByteArrayView bytes(reinterpret_cast<const char*>(array->data),
+                         static_cast<qsizetype>(array->len));
     const bool cut = bytes.size() > MaxPartBytes;
     if (cut)
-        bytes.truncate(MaxPartBytes);
+        bytes = bytes.first(MaxPartBytes);
+    const bool html = IsHtmlPart(object);
+    QString htmlText;
+    QString& out = html ? htmlText : text;
+    const qsizetype start = out.size();
     const char* charset = g_mime_object_get_content_type_parameter(object, "charset");
-    std::optional<QString> text;
     // US-ASCII is claimed by mailers that send 8-bit text all the same.
-    if (charset && g_ascii_strcasecmp(charset, "us-ascii") != 0)
-        text = TextInCharset(bytes, charset);
-    if (!text)
-        text = EightBitText(bytes);
-    text->replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (IsHtmlPart(object))
-        text = TextOfHtml(*text);
+    if (!charset || g_ascii_strcasecmp(charset, "us-ascii") == 0 ||
+        !AppendTextInCharset(out, bytes, charset))
+        out += EightBitText(bytes);
+    WithLfAfter(out, start);
+    if (html)
+        text += TextOfHtml(htmlText);
     if (cut)
-        *text += QLatin1Char('\n') + QString::fromUtf8(ViewTextCut);
-    return *text;
+        text += QLatin1Char('\n') + QString::fromUtf8(ViewTextCut);
 }
 
 } // namespace
@@ -78,8 +85,9 @@ QString ReadableMessageText(const QString& reply) {
     if (bytes.isEmpty())
         return QStringLiteral("( - leer - )");
     GMimeParserOptions* options = MailParserOptions();
-    GPtr<GMimeStream> stream(
-        g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+    // The stream reads the message's bytes in place; they outlive the parser and the message.
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(parsable.storage.get()));
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options));
     if (!message)
@@ -95,7 +103,7 @@ QString ReadableMessageText(const QString& reply) {
             text += line + QLatin1Char('\n');
     text += QLatin1Char('\n');
     if (part)
-        text += TextOfPart(part);
+        AppendTextOfPart(text, part);
     else
         text += QString::fromUtf8(parsable.cut ? TooManyParts : NoTextPart);
     return text;

@@ -14,7 +14,6 @@ BodyForm::BodyForm(QWidget* parent)
     , rawView_(new QCheckBox(QStringLiteral("Original&text"), this))
     , command1_(new QPushButton(QStringLiteral("&OK"), this))
     , reply_(QStringLiteral("( - leer - )\r\n"))
-    , raw_(reply_)
     , readable_(reply_) {
     setObjectName(QStringLiteral("BodyForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -41,7 +40,7 @@ BodyForm::BodyForm(QWidget* parent)
 
 void BodyForm::setBodyText(const QString& reply) {
     reply_ = reply;
-    raw_ = RawViewText(reply);
+    raw_.reset();
     readable_ = ReadableMessageText(reply);
     showText();
 }
@@ -73,5 +72,11 @@ void BodyForm::setShowsRawText(bool raw) {
 // Server text: plain text only, never rich text, and drawn harmlessly (ViewText: characters
 // that would reorder or hide text shown as "?", lines and the whole bounded).
 void BodyForm::showText() {
-    bodyText_->setPlainText(ViewText(rawView_->isChecked() ? raw_ : readable_));
+    if (!rawView_->isChecked()) {
+        bodyText_->setPlainText(ViewText(readable_));
+        return;
+    }
+    if (!raw_)
+        raw_ = RawViewText(reply_);
+    bodyText_->setPlainText(ViewText(*raw_));
 }

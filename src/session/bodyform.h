@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -35,6 +37,7 @@ private:
     QCheckBox* rawView_;
     QPushButton* command1_;
     QString reply_;
-    QString raw_;
+    // The raw view is made when it is first asked for: most previews are only read.
+    std::optional<QString> raw_;
     QString readable_;
 };

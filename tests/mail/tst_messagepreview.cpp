@@ -155,6 +155,13 @@ void TestMessagePreview::readableText_data() {
     row("UTF-8 with bytes that are none",
         Head + "Content-Type: text/plain; charset=utf-8\r\n\r\nK\xf6ln \xe2\x82 und mehr\r\n",
         ShownHead + QStringLiteral("K\uFFFDln \uFFFD\uFFFD und mehr\n"));
+    // Converted in pieces: characters of two and three bytes and line breaks across them.
+    row("UTF-8 text longer than one converted piece",
+        Head + "Content-Type: text/plain; charset=utf-8\r\n\r\n" +
+            QByteArray("Gr\xc3\xbc\xc3\x9f"
+                       "e f\xc3\xbcr 5 \xe2\x82\xac\r\n")
+                .repeated(1000),
+        ShownHead + QStringLiteral("Grüße für 5 €\n").repeated(1000));
     row("head only", Head, ShownHead);
     QTest::newRow("nothing") << QStringLiteral("+OK\r\n.\r\n") << QStringLiteral("( - leer - )");
 }

@@ -10,6 +10,7 @@ class TestBodyForm : public QObject {
 private slots:
     void rawViewShowsBytesReadably_data();
     void rawViewShowsBytesReadably();
+    void rawViewFollowsTheNewestText();
 };
 
 namespace {
@@ -54,6 +55,21 @@ void TestBodyForm::rawViewShowsBytesReadably() {
     form.setShowsRawText(true);
     form.setBodyText(reply);
     QCOMPARE(form.bodyText(), shown);
+}
+
+// The raw view is made when first shown: switched to after a new text, it shows that text, and
+// a text set while it is shown replaces it at once.
+void TestBodyForm::rawViewFollowsTheNewestText() {
+    BodyForm form;
+    form.setShowsRawText(true);
+    form.setBodyText(Bytes("+OK\r\nSubject: erste\r\n\r\n.\r\n"));
+    form.setShowsRawText(false);
+    form.setBodyText(Bytes("+OK\r\nSubject: zweite \xfc\r\n\r\n.\r\n"));
+    QVERIFY(form.bodyText().startsWith(QStringLiteral("Betreff: zweite ü\n")));
+    form.setShowsRawText(true);
+    QCOMPARE(form.bodyText(), QStringLiteral("+OK\nSubject: zweite ü\n\n.\n"));
+    form.setBodyText(Bytes("+OK\r\nSubject: dritte\r\n\r\n.\r\n"));
+    QCOMPARE(form.bodyText(), QStringLiteral("+OK\nSubject: dritte\n\n.\n"));
 }
 
 QTEST_MAIN(TestBodyForm)
